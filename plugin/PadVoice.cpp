@@ -1,0 +1,134 @@
+#include "plugin/PadVoice.h"
+
+#include "plugin/PadSound.h"
+
+#include <cmath>
+
+namespace
+{
+// Deliberately not the full-precision 2π: the instrument's sound is defined with this constant.
+constexpr double twoPi = 6.28318530718;
+constexpr float decaySeconds = 0.1f;
+constexpr float sustainLevel = 1.0f;
+constexpr double partialLimitRatio = 0.45;
+} // namespace
+
+PadVoice::PadVoice (const VoiceParams* voiceParams) : params (voiceParams) {}
+
+void PadVoice::prepare (double sampleRate)
+{
+    setCurrentPlaybackSampleRate (sampleRate);
+    envelope.setSampleRate (sampleRate);
+}
+
+bool PadVoice::canPlaySound (juce::SynthesiserSound* sound)
+{
+    return dynamic_cast<PadSound*> (sound) != nullptr;
+}
+
+void PadVoice::applyEnvelopeParameters()
+{
+    envelope.setParameters ({ params->attack->load(), decaySeconds, sustainLevel, params->release->load() });
+}
+
+void PadVoice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
+{
+    level = velocity * 0.7f + 0.3f;
+    frequency = 440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0);
+
+    // The seed depends on the note number alone, so a note always starts the same way.
+    random.setSeed (static_cast<juce::int64> (midiNoteNumber) * 15485863);
+    for (int k = 0; k < maxPartials; ++k)
+    {
+        const auto index = static_cast<size_t> (k);
+        phaseL[index] = random.nextDouble();
+        phaseR[index] = random.nextDouble();
+        drift[index] = random.nextFloat();
+    }
+
+    applyEnvelopeParameters();
+    envelope.noteOn();
+}
+
+void PadVoice::stopNote (float, bool allowTailOff)
+{
+    if (allowTailOff)
+    {
+        envelope.noteOff();
+        return;
+    }
+
+    envelope.reset();
+    clearCurrentNote();
+}
+
+void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    if (! envelope.isActive())
+        return;
+
+    // Re-applied every call so Attack and Release reach sounding notes; this also
+    // sets the release slope from the full release time.
+    applyEnvelopeParameters();
+
+    const float bright = params->bright->load();
+    const float motion = params->motion->load();
+    const float shimmer = params->shimmer->load();
+    const float odd = params->odd->load();
+
+    const double sampleRate = getSampleRate();
+    const double limit = partialLimitRatio * sampleRate;
+    const float base = bright * 0.6f + 0.4f;
+    const float step = 6e-05f * motion;
+    const float weightOdd = (1.0f - odd) + odd;
+    const float weightEven = 0.4f * (1.0f - odd) + odd;
+    const double spread = static_cast<double> (shimmer) * 0.0015;
+
+    // A host may hand over a buffer without channels; the note still runs its course.
+    const int numChannels = outputBuffer.getNumChannels();
+    float* left = numChannels > 0 ? outputBuffer.getWritePointer (0) : nullptr;
+    float* right = numChannels > 1 ? outputBuffer.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float sumLeft = 0.0f;
+        float sumRight = 0.0f;
+
+        for (int k = 1; k <= maxPartials; ++k)
+        {
+            const double fk = frequency * k;
+            if (fk > limit)
+                break;
+
+            const auto index = static_cast<size_t> (k - 1);
+            const float r = random.nextFloat();
+            drift[index] = juce::jlimit (0.0f, 1.0f, drift[index] + (2.0f * r - 1.0f) * step);
+
+            const auto partial = static_cast<float> (k - 1);
+            const float rolloff = std::pow (base, partial);
+            const float weight = (k % 2 == 1) ? weightOdd : weightEven;
+            const float amp = (drift[index] * 0.65f + 0.35f) * ((rolloff / (partial * 0.5f + 1.0f)) * weight);
+
+            const double detune = ((k * spread) * 0.25) + 1.0;
+            phaseL[index] += (fk / detune) / sampleRate;
+            phaseR[index] += (fk * detune) / sampleRate;
+            if (phaseL[index] >= 1.0)
+                phaseL[index] -= 1.0;
+            if (phaseR[index] >= 1.0)
+                phaseR[index] -= 1.0;
+
+            sumLeft += amp * static_cast<float> (std::sin (phaseL[index] * twoPi));
+            sumRight += amp * static_cast<float> (std::sin (phaseR[index] * twoPi));
+        }
+
+        const float env = envelope.getNextSample();
+        const float gain = env * level * 0.35f;
+        if (left != nullptr)
+            left[startSample + i] += sumLeft * gain;
+        if (right != nullptr)
+            right[startSample + i] += sumRight * gain;
+    }
+
+    if (! envelope.isActive())
+        clearCurrentNote();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "plugin/VoiceParams.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+// One note of the additive pad: sixteen harmonic partials, each a pair of
+// slightly detuned sines (left and right) whose level drifts at random.
+class PadVoice : public juce::SynthesiserVoice
+{
+public:
+    static constexpr int maxPartials = 16;
+
+    explicit PadVoice (const VoiceParams* voiceParams);
+    ~PadVoice() override = default;
+
+    void prepare (double sampleRate);
+
+    bool canPlaySound (juce::SynthesiserSound* sound) override;
+    void startNote (int midiNoteNumber,
+                    float velocity,
+                    juce::SynthesiserSound* sound,
+                    int currentPitchWheelPosition) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int) override {}
+    void controllerMoved (int, int) override {}
+    void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+
+private:
+    void applyEnvelopeParameters();
+
+    const VoiceParams* params;
+    juce::ADSR envelope;
+    juce::Random random;
+    std::array<double, maxPartials> phaseL {};
+    std::array<double, maxPartials> phaseR {};
+    std::array<float, maxPartials> drift {};
+    float level = 1.0f;
+    double frequency = 440.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadVoice)
+};

@@ -1,0 +1,261 @@
+#include "plugin/PluginProcessor.h"
+
+#include "plugin/PadSound.h"
+#include "plugin/PadVoice.h"
+#include "plugin/Params.h"
+#include "plugin/PluginEditor.h"
+#include "plugin/Presets.h"
+#include "plugin/SavedState.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double tailSeconds = 8.0;
+constexpr double rampSeconds = 0.02;
+constexpr int preparedBlockCapacity = 4096;
+
+constexpr float spaceThreshold = 0.001f;
+constexpr float decayBaseSeconds = 1.5f;
+constexpr float decaySlopeSeconds = 4.5f;
+constexpr float reverbSize = 1.15f;
+constexpr float reverbDamping = 0.41f;
+constexpr float reverbPreDelayMs = 12.0f;
+constexpr float returnGainSlope = 0.6f;
+
+constexpr float driveGainSlope = 23.0f;
+constexpr double antiAliasingThreshold = 1e-6;
+
+// Read through a volatile so that the compiler cannot fold tanh(bias) at build
+// time with a rounding the C library would not reproduce at run time.
+volatile float driveBias = 0.3f;
+
+int rampStepsFor (double sampleRate)
+{
+    return static_cast<int> (std::floor (sampleRate * rampSeconds));
+}
+} // namespace
+
+PadProcessor::PadProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "PARAMETERS", Params::createLayout())
+{
+    voiceParams.bright = apvts.getRawParameterValue (Params::bright);
+    voiceParams.motion = apvts.getRawParameterValue (Params::motion);
+    voiceParams.shimmer = apvts.getRawParameterValue (Params::shimmer);
+    voiceParams.odd = apvts.getRawParameterValue (Params::odd);
+    voiceParams.attack = apvts.getRawParameterValue (Params::attack);
+    voiceParams.release = apvts.getRawParameterValue (Params::release);
+    driveParam = apvts.getRawParameterValue (Params::drive);
+    volumeParam = apvts.getRawParameterValue (Params::volume);
+    spaceParam = apvts.getRawParameterValue (Params::space);
+
+    synth.addSound (new PadSound());
+    for (int i = 0; i < numVoices; ++i)
+        synth.addVoice (new PadVoice (&voiceParams));
+    synth.setNoteStealingEnabled (true);
+}
+
+PadProcessor::~PadProcessor() = default;
+
+const juce::String PadProcessor::getName() const { return "ZEL PAD"; }
+
+void PadProcessor::prepareToPlay (double sampleRate, int)
+{
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (auto* voice = dynamic_cast<PadVoice*> (synth.getVoice (i)))
+            voice->prepare (sampleRate);
+
+    prepareMasterChain (sampleRate);
+}
+
+void PadProcessor::prepareMasterChain (double sampleRate)
+{
+    const int rampSteps = rampStepsFor (sampleRate);
+    driveGain.reset (rampSteps);
+    driveHistory = {};
+    reverb.prepare (sampleRate);
+    if (wetBuffer.getNumChannels() != 2 || wetBuffer.getNumSamples() != preparedBlockCapacity)
+        wetBuffer.setSize (2, preparedBlockCapacity);
+    outputGain.reset (rampSteps);
+}
+
+void PadProcessor::releaseResources() {}
+
+void PadProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numOutputs = getTotalNumOutputChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    buffer.clear();
+    keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
+    synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
+
+    applySpace (buffer, numSamples, numOutputs);
+    applyDrive (buffer, numSamples);
+    applyVolume (buffer, numSamples, numOutputs);
+    publishLevel (buffer, numSamples);
+}
+
+void PadProcessor::applySpace (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs)
+{
+    const float space = spaceParam->load();
+    // Below the threshold the reverb is frozen, not flushed: its tail resumes when space returns.
+    if (! (space > spaceThreshold) || numOutputs < 2 || buffer.getNumChannels() < 2)
+        return;
+
+    if (wetBuffer.getNumSamples() < numSamples)
+        wetBuffer.setSize (2, numSamples, false, false, true);
+
+    wetBuffer.copyFrom (0, 0, buffer, 0, 0, numSamples);
+    wetBuffer.copyFrom (1, 0, buffer, 1, 0, numSamples);
+
+    reverb.setParameters (decaySlopeSeconds * space + decayBaseSeconds, reverbSize, reverbDamping, reverbPreDelayMs);
+    reverb.process (wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1), numSamples);
+
+    const float wet = returnGainSlope * space;
+    buffer.addFrom (0, 0, wetBuffer, 0, 0, numSamples, wet);
+    buffer.addFrom (1, 0, wetBuffer, 1, 0, numSamples, wet);
+}
+
+void PadProcessor::applyDrive (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    driveGain.setTargetValue (1.0f + driveGainSlope * driveParam->load());
+
+    const double bias = static_cast<double> (driveBias);
+    const double tanhBias = std::tanh (bias);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto& slot = driveHistory[static_cast<size_t> (juce::jmin (channel, 1))];
+        double previousInput = slot.previousInput;
+        double previousAntiderivative = slot.previousAntiderivative;
+        float* samples = buffer.getWritePointer (channel);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float gain = driveGain.getNextValue();
+            const double u = static_cast<double> (samples[i]) * static_cast<double> (gain) + bias;
+            const double antiderivative = std::log (std::cosh (u));
+
+            // The mean of tanh over the step from the previous input: aliasing
+            // drops, and the plain midpoint stands in where the quotient would cancel.
+            const double y = std::abs (u - previousInput) < antiAliasingThreshold
+                                 ? std::tanh ((previousInput + u) * 0.5)
+                                 : (antiderivative - previousAntiderivative) / (u - previousInput);
+
+            const auto normaliser = static_cast<float> (1.0 / std::tanh (static_cast<double> (gain)));
+            samples[i] = normaliser * static_cast<float> (y - tanhBias);
+
+            previousInput = u;
+            previousAntiderivative = antiderivative;
+        }
+
+        slot.previousInput = previousInput;
+        slot.previousAntiderivative = previousAntiderivative;
+    }
+}
+
+void PadProcessor::applyVolume (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs)
+{
+    outputGain.setTargetValue (juce::Decibels::decibelsToGain (volumeParam->load()));
+
+    const int numChannels = juce::jmin (numOutputs, buffer.getNumChannels());
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float gain = outputGain.getNextValue();
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.getWritePointer (channel)[i] *= gain;
+    }
+}
+
+void PadProcessor::publishLevel (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    outputLevel.store (buffer.getMagnitude (0, numSamples), std::memory_order_relaxed);
+}
+
+double PadProcessor::getTailLengthSeconds() const { return tailSeconds; }
+bool PadProcessor::acceptsMidi() const { return true; }
+bool PadProcessor::producesMidi() const { return false; }
+bool PadProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* PadProcessor::createEditor() { return new PadEditor (*this); }
+bool PadProcessor::hasEditor() const { return true; }
+
+int PadProcessor::getNumPrograms() { return static_cast<int> (Presets::getFactoryPresets().size()); }
+int PadProcessor::getCurrentProgram() { return currentProgram; }
+
+void PadProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= getNumPrograms())
+        return;
+
+    currentProgram = index;
+    for (const auto& [id, value] : Presets::getFactoryPresets()[static_cast<size_t> (index)].values)
+        if (auto* parameter = apvts.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+const juce::String PadProcessor::getProgramName (int index)
+{
+    if (index < 0 || index >= getNumPrograms())
+        return {};
+    return Presets::getFactoryPresets()[static_cast<size_t> (index)].name;
+}
+
+void PadProcessor::changeProgramName (int, const juce::String&) {}
+
+void PadProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+    if (! state.isValid())
+        return;
+
+    juce::MemoryOutputStream stream (destData, false);
+    state.writeToStream (stream);
+}
+
+void PadProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto tree = SavedState::read (data, sizeInBytes);
+    if (! tree.isValid())
+        return;
+
+    sanitiseRestoredValues (tree);
+    apvts.replaceState (tree);
+}
+
+// A project file may hold values no parameter could take. Keep them in range;
+// a value that is not a number leaves its parameter where it is.
+void PadProcessor::sanitiseRestoredValues (juce::ValueTree& tree) const
+{
+    for (auto child : tree)
+    {
+        const auto* parameter = apvts.getParameter (child.getProperty ("id").toString());
+        if (parameter == nullptr || ! child.hasProperty ("value"))
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+        const auto value = static_cast<double> (child.getProperty ("value"));
+        if (std::isnan (value))
+            child.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        else if (value < range.start || value > range.end)
+            child.setProperty ("value", juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), value), nullptr);
+    }
+}
+
+bool PadProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mainOutput = layouts.getMainOutputChannelSet();
+    if (mainOutput == juce::AudioChannelSet::mono())
+        return true;
+    return mainOutput == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PadProcessor();
+}

@@ -1,0 +1,156 @@
+#include "tests/plugin/ProcessorFixture.h"
+
+#include <cmath>
+
+namespace
+{
+bool isSilentFrom (const juce::AudioBuffer<float>& buffer, int firstSample)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = firstSample; i < buffer.getNumSamples(); ++i)
+            if (buffer.getSample (c, i) != 0.0f)
+                return false;
+    return true;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+    return true;
+}
+} // namespace
+
+using BlockLoop = ProcessorTest;
+
+TEST_F (BlockLoop, SilenceWithoutNotes)
+{
+    prepare();
+    // The drive's first sample after prepare averages over the step up from zero
+    // history; every other sample of a note-free block is exactly zero.
+    const auto first = process (512);
+    EXPECT_TRUE (isSilentFrom (first, 1));
+    for (int block = 0; block < 4; ++block)
+        EXPECT_TRUE (isSilentFrom (process (512), 0));
+}
+
+TEST_F (BlockLoop, DiscardsWhateverTheHostLeftInTheBuffer)
+{
+    prepare();
+    process (512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int c = 0; c < 2; ++c)
+        std::fill (buffer.getWritePointer (c), buffer.getWritePointer (c) + 512, 0.5f);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (isSilentFrom (buffer, 0));
+}
+
+TEST_F (BlockLoop, HostNoteSoundsFromItsSamplePositionAndLightsTheKey)
+{
+    prepare();
+    process (512);
+    const auto buffer = process (512, noteOn (60, 200));
+    EXPECT_TRUE (processor.keyboardState.isNoteOn (1, 60));
+
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), 0.0f) << i;
+    EXPECT_NE (buffer.getSample (0, 200), 0.0f);
+    EXPECT_TRUE (allFinite (buffer));
+}
+
+TEST_F (BlockLoop, OnScreenKeyboardNoteSoundsInTheNextBlock)
+{
+    prepare();
+    process (512);
+    processor.keyboardState.noteOn (1, 64, 0.9f);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, 512);
+    processor.processBlock (buffer, midi);
+
+    bool merged = false;
+    for (const auto metadata : midi)
+        merged |= metadata.getMessage().isNoteOn() && metadata.getMessage().getNoteNumber() == 64;
+    EXPECT_TRUE (merged);
+    EXPECT_GT (buffer.getMagnitude (0, 512), 0.0f);
+}
+
+TEST_F (BlockLoop, AllNotesOffReleasesKeysAndVoices)
+{
+    set ("space", 0.0f);
+    set ("release", 0.05f);
+    set ("attack", 0.05f);
+    prepare();
+    juce::MidiBuffer chord;
+    for (int note : { 48, 55, 60 })
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    process (512, chord);
+    processor.keyboardState.noteOn (1, 72, 1.0f);
+    process (4096);
+    ASSERT_TRUE (processor.keyboardState.isNoteOn (1, 60));
+
+    juce::MidiBuffer allOff;
+    allOff.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    process (512, allOff);
+
+    for (int note : { 48, 55, 60, 72 })
+        EXPECT_FALSE (processor.keyboardState.isNoteOn (1, note)) << note;
+
+    process (4096); // 0.05 s release at 44.1 kHz is 2205 samples
+    for (int v = 0; v < processor.synth.getNumVoices(); ++v)
+        EXPECT_FALSE (processor.synth.getVoice (v)->isVoiceActive()) << v;
+    EXPECT_TRUE (isSilentFrom (process (512), 0));
+}
+
+TEST_F (BlockLoop, LongBlockIsRenderedWhole)
+{
+    prepare();
+    process (512, noteOn (57));
+    const auto buffer = process (6000);
+    EXPECT_GT (buffer.getMagnitude (0, 5000, 1000), 0.0f);
+    EXPECT_TRUE (allFinite (buffer));
+    EXPECT_EQ (processor.getWetBuffer().getNumSamples(), 6000);
+
+    process (512);
+    EXPECT_EQ (processor.getWetBuffer().getNumSamples(), 6000) << "never shrinks while playing";
+}
+
+TEST_F (BlockLoop, EmptyBlockStillTakesItsMidi)
+{
+    prepare();
+    process (0, noteOn (60));
+    EXPECT_TRUE (processor.keyboardState.isNoteOn (1, 60));
+    EXPECT_GT (process (512).getMagnitude (0, 512), 0.0f);
+}
+
+TEST_F (BlockLoop, BufferWithoutChannelsIsHarmless)
+{
+    prepare();
+    process (256, noteOn (60), 0);
+    EXPECT_EQ (processor.outputLevel.load(), 0.0f);
+    EXPECT_GT (process (512).getMagnitude (0, 512), 0.0f) << "the note went on sounding";
+}
+
+TEST_F (BlockLoop, EightVoicesAtMostWithStealing)
+{
+    prepare();
+    juce::MidiBuffer midi;
+    for (int note = 40; note < 52; ++note)
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 90), note - 40);
+    process (512, midi);
+
+    int sounding = 0;
+    bool newestPlays = false;
+    for (int v = 0; v < processor.synth.getNumVoices(); ++v)
+    {
+        auto* voice = processor.synth.getVoice (v);
+        sounding += voice->isVoiceActive() ? 1 : 0;
+        newestPlays |= voice->getCurrentlyPlayingNote() == 51;
+    }
+    EXPECT_EQ (processor.synth.getNumVoices(), 8);
+    EXPECT_EQ (sounding, 8);
+    EXPECT_TRUE (newestPlays);
+}

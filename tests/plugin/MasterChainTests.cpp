@@ -1,0 +1,261 @@
+#include "tests/plugin/ProcessorFixture.h"
+#include "tests/plugin/ProcessorTestAccess.h"
+
+#include <cmath>
+
+namespace
+{
+using Chain = PadProcessorTestAccess;
+
+// Read at run time, as the processor does, so both sides round tanh alike.
+volatile float runtimeBias = 0.3f;
+
+juce::AudioBuffer<float> constant (int numChannels, int numSamples, float value)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        std::fill (buffer.getWritePointer (c), buffer.getWritePointer (c) + numSamples, value);
+    return buffer;
+}
+
+juce::AudioBuffer<float> sine (int numSamples, float amplitude, double frequency, double sampleRate)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto value = amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate));
+        buffer.setSample (0, i, value);
+        buffer.setSample (1, i, value);
+    }
+    return buffer;
+}
+
+juce::AudioBuffer<float> impulse (int numSamples)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    buffer.setSample (1, 0, 1.0f);
+    return buffer;
+}
+
+bool equal (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (! std::equal (a.getReadPointer (c), a.getReadPointer (c) + a.getNumSamples(), b.getReadPointer (c)))
+            return false;
+    return true;
+}
+} // namespace
+
+using MasterChain = ProcessorTest;
+
+TEST_F (MasterChain, SpaceAtThresholdFreezesTheTailAndRaisingItResumes)
+{
+    prepare();
+    set ("space", 0.5f);
+
+    // Reference: the tail of an impulse, uninterrupted.
+    PadProcessor reference;
+    reference.prepareToPlay (44100.0, 512);
+    reference.apvts.getParameter ("space")->setValueNotifyingHost (0.5f);
+    auto expected = impulse (512);
+    Chain::space (reference, expected);
+    std::vector<juce::AudioBuffer<float>> referenceBlocks;
+    for (int block = 0; block < 8; ++block)
+    {
+        auto silent = constant (2, 512, 0.0f);
+        Chain::space (reference, silent);
+        referenceBlocks.push_back (silent);
+    }
+
+    auto first = impulse (512);
+    Chain::space (processor, first);
+    EXPECT_TRUE (equal (first, expected));
+
+    for (int b = 0; b < 4; ++b)
+    {
+        auto silent = constant (2, 512, 0.0f);
+        Chain::space (processor, silent);
+        EXPECT_TRUE (equal (silent, referenceBlocks[static_cast<size_t> (b)]));
+    }
+
+    set ("space", 0.001f);
+    for (int b = 0; b < 3; ++b)
+    {
+        auto dry = constant (2, 512, 0.25f);
+        Chain::space (processor, dry);
+        EXPECT_TRUE (equal (dry, constant (2, 512, 0.25f))) << "no return while frozen";
+    }
+
+    set ("space", 0.5f);
+    for (int b = 4; b < 8; ++b)
+    {
+        auto silent = constant (2, 512, 0.0f);
+        Chain::space (processor, silent);
+        EXPECT_TRUE (equal (silent, referenceBlocks[static_cast<size_t> (b)])) << "block " << b;
+    }
+}
+
+TEST_F (MasterChain, MonoOutputNeverRunsTheReverb)
+{
+    prepare();
+    set ("space", 1.0f);
+    auto block = impulse (512);
+    Chain::space (processor, block, 1);
+    EXPECT_TRUE (equal (block, impulse (512)));
+
+    // The reverb heard nothing: a stereo block afterwards carries no tail.
+    auto silent = constant (2, 4096, 0.0f);
+    Chain::space (processor, silent);
+    EXPECT_EQ (silent.getMagnitude (0, 4096), 0.0f);
+}
+
+TEST_F (MasterChain, PrepareWhileRingingSilencesTheReverbAndClearsTheDrive)
+{
+    prepare();
+    set ("space", 1.0f);
+    set ("drive", 0.0f);
+    set ("volume", 0.0f);
+    auto ring = impulse (4096);
+    Chain::space (processor, ring);
+    auto stillRinging = constant (2, 512, 0.0f);
+    Chain::space (processor, stillRinging);
+    ASSERT_GT (stillRinging.getMagnitude (0, 512), 0.0f);
+    auto driven = constant (2, 512, 0.5f);
+    Chain::drive (processor, driven);
+
+    prepare();
+    auto after = constant (2, 4096, 0.0f);
+    Chain::space (processor, after);
+    EXPECT_EQ (after.getMagnitude (0, 4096), 0.0f);
+
+    auto silent = constant (2, 4, 0.0f);
+    Chain::drive (processor, silent);
+    const double b = static_cast<double> (runtimeBias);
+    const auto expectedFirst = static_cast<float> (1.0 / std::tanh (1.0)) * static_cast<float> (std::log (std::cosh (b)) / b - std::tanh (b));
+    EXPECT_FLOAT_EQ (silent.getSample (0, 0), expectedFirst);
+}
+
+TEST_F (MasterChain, SilenceThroughTheDriveIsExactlyZeroAfterItsFirstSample)
+{
+    const double b = static_cast<double> (runtimeBias);
+    for (float drive : { 0.0f, 0.3f, 1.0f })
+    {
+        PadProcessor p;
+        p.apvts.getParameter ("drive")->setValueNotifyingHost (drive);
+        p.prepareToPlay (44100.0, 512);
+        // Before the first block the gain stands at 1, so the first value of its ramp is known.
+        const double g = 1.0 + (23.0 * drive) / 882.0;
+        auto silent = constant (2, 512, 0.0f);
+        Chain::drive (p, silent);
+
+        const auto expected = static_cast<float> (1.0 / std::tanh (static_cast<double> (static_cast<float> (g))))
+                              * static_cast<float> (std::log (std::cosh (b)) / b - std::tanh (b));
+        EXPECT_NEAR (silent.getSample (0, 0), expected, 1e-6f) << "drive " << drive;
+        for (int i = 1; i < 512; ++i)
+            ASSERT_EQ (silent.getSample (0, i), 0.0f) << "drive " << drive << " sample " << i;
+        EXPECT_NE (silent.getSample (1, 0), 0.0f) << "each channel has its own history";
+    }
+    EXPECT_NEAR ((std::log (std::cosh (b)) / b - std::tanh (b)) / std::tanh (1.0), -0.19, 0.01);
+}
+
+TEST_F (MasterChain, DriveGainAndClipping)
+{
+    struct Case
+    {
+        float drive;
+        float amplitude;
+        float expectedMax;
+        float expectedMin;
+    };
+    // Small signals come out about 1.6 dB louder at drive 0; full scale at drive 1
+    // clips asymmetrically towards (±1 - tanh(0.3)) / tanh(24).
+    const Case cases[] {
+        { 0.0f, 0.001f, 0.001f * 1.2007f, -0.001f * 1.2007f },
+        { 1.0f, 1.0f, 0.7087f, -1.2913f },
+    };
+    for (const auto& c : cases)
+    {
+        PadProcessor p;
+        p.apvts.getParameter ("drive")->setValueNotifyingHost (c.drive);
+        p.prepareToPlay (44100.0, 512);
+        auto settle = sine (2048, c.amplitude, 441.0, 44100.0);
+        Chain::drive (p, settle);
+        auto block = sine (2000, c.amplitude, 441.0, 44100.0);
+        Chain::drive (p, block);
+
+        const auto range = block.findMinMax (0, 0, 2000);
+        EXPECT_NEAR (range.getEnd(), c.expectedMax, std::abs (c.expectedMax) * 0.01f) << "drive " << c.drive;
+        EXPECT_NEAR (range.getStart(), c.expectedMin, std::abs (c.expectedMin) * 0.01f) << "drive " << c.drive;
+    }
+}
+
+TEST_F (MasterChain, DriveRampRunsThroughChannelZeroThenChannelOne)
+{
+    set ("drive", 0.0f);
+    prepare (44100.0, 512); // 882 ramp steps
+    auto warm = constant (2, 512, 0.1f);
+    Chain::drive (processor, warm);
+
+    set ("drive", 1.0f);
+    auto first = constant (2, 512, 0.1f);
+    Chain::drive (processor, first);
+    auto second = constant (2, 512, 0.1f);
+    Chain::drive (processor, second);
+
+    // The shaper averages over the step from the previous sample, so a steady input
+    // gives the full-gain value only once two neighbouring samples share the gain
+    // of 24: output i steady means gains i - 1 and i were both 24.
+    const float full = second.getSample (0, 1);
+    for (int i = 1; i < 512; ++i)
+        ASSERT_EQ (second.getSample (0, i), full) << i;
+    EXPECT_NE (second.getSample (0, 0), full) << "channel 0's last ramp value was below 24";
+    EXPECT_NE (first.getSample (1, 369), full) << "channel 1's sample 368 was still ramping";
+    for (int i = 370; i < 512; ++i)
+        ASSERT_EQ (first.getSample (1, i), full) << "channel 1 has the full gain from its sample 369, at " << i;
+    EXPECT_FLOAT_EQ (Chain::driveGain (processor).getCurrentValue(), 24.0f);
+}
+
+TEST_F (MasterChain, VolumeGainAndLinearRamp)
+{
+    set ("volume", -60.0f);
+    prepare (44100.0, 512);
+    auto ramp = constant (2, 882, 1.0f);
+    Chain::volume (processor, ramp);
+    auto settled = constant (2, 256, 1.0f);
+    Chain::volume (processor, settled);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_FLOAT_EQ (settled.getSample (1, i), 0.001f);
+
+    set ("volume", 6.0f);
+    auto rise = constant (2, 882, 1.0f);
+    Chain::volume (processor, rise);
+    const float target = juce::Decibels::decibelsToGain (6.0f);
+    const float step = (target - 0.001f) / 882.0f;
+    for (int i : { 0, 100, 440, 881 })
+        EXPECT_NEAR (rise.getSample (0, i), 0.001f + step * static_cast<float> (i + 1), 1e-4f) << i;
+    EXPECT_FLOAT_EQ (rise.getSample (0, 881), target);
+    EXPECT_NEAR (target, 2.0f, 0.01f);
+}
+
+TEST_F (MasterChain, SmoothersTakeNewTargetsAtOnceBeforeTheFirstPrepare)
+{
+    set ("volume", -60.0f);
+    auto block = constant (2, 4, 1.0f);
+    Chain::volume (processor, block);
+    EXPECT_FLOAT_EQ (block.getSample (0, 0), 0.001f);
+}
+
+TEST_F (MasterChain, LevelIsTheBlocksLargestMagnitude)
+{
+    prepare();
+    auto block = constant (2, 256, 0.25f);
+    block.setSample (1, 100, -1.5f);
+    Chain::level (processor, block);
+    EXPECT_EQ (processor.outputLevel.load(), 1.5f);
+
+    auto empty = constant (2, 0, 0.0f);
+    Chain::level (processor, empty);
+    EXPECT_EQ (processor.outputLevel.load(), 0.0f);
+}

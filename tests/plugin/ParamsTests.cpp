@@ -1,0 +1,185 @@
+#include "plugin/Params.h"
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ParameterRow
+{
+    const char* id;
+    const char* name;
+    float minimum;
+    float maximum;
+    float defaultValue;
+    const char* defaultText;
+};
+
+const ParameterRow parameterTable[] {
+    { "bright", "Brightness", 0.0f, 1.0f, 0.5f, "50 %" },
+    { "motion", "Motion", 0.0f, 1.0f, 0.5f, "50 %" },
+    { "shimmer", "Shimmer", 0.0f, 1.0f, 0.4f, "40 %" },
+    { "odd", "Odd/Even", 0.0f, 1.0f, 0.5f, "50 %" },
+    { "attack", "Attack", 0.05f, 8.0f, 1.0f, "1.00 s" },
+    { "release", "Release", 0.05f, 12.0f, 2.5f, "2.50 s" },
+    { "space", "Space", 0.0f, 1.0f, 0.35f, "35 %" },
+    { "drive", "Drive", 0.0f, 1.0f, 0.1f, "10 %" },
+    { "volume", "Volume", -60.0f, 6.0f, -10.0f, "-10.0 dB" },
+};
+
+juce::RangedAudioParameter& parameter (PadProcessor& processor, const char* id)
+{
+    auto* p = processor.apvts.getParameter (id);
+    if (p == nullptr)
+        throw std::runtime_error (std::string ("no parameter ") + id);
+    return *p;
+}
+} // namespace
+
+TEST (Parameters, NineInHostOrderWithNamesRangesDefaultsAndTexts)
+{
+    PadProcessor processor;
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), 9);
+
+    for (int index = 0; index < 9; ++index)
+    {
+        const auto& row = parameterTable[index];
+        SCOPED_TRACE (row.id);
+        auto* p = dynamic_cast<juce::AudioParameterFloat*> (parameters[index]);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->getParameterID(), row.id);
+        EXPECT_EQ (p->getName (64), row.name);
+        EXPECT_EQ (p->getVersionHint(), 1);
+        EXPECT_FLOAT_EQ (p->range.start, row.minimum);
+        EXPECT_FLOAT_EQ (p->range.end, row.maximum);
+        EXPECT_FLOAT_EQ (p->range.interval, 0.0001f);
+        EXPECT_NEAR (p->get(), row.defaultValue, 1e-6);
+        EXPECT_EQ (p->getCurrentValueAsText(), row.defaultText);
+        EXPECT_EQ (p->getLabel(), "");
+        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_FALSE (p->isMetaParameter());
+        EXPECT_FALSE (p->isOrientationInverted());
+    }
+}
+
+TEST (Parameters, FormattersTruncateAndSwitchUnits)
+{
+    struct Case
+    {
+        juce::String (*format) (float, int);
+        float value;
+        const char* text;
+    };
+    const Case cases[] {
+        { Params::formatTime, 0.05f, "50 ms" },
+        { Params::formatTime, 0.9999f, "999 ms" },
+        { Params::formatTime, 1.0f, "1.00 s" },
+        { Params::formatTime, 12.0f, "12.00 s" },
+        { Params::formatPercent, 0.0f, "0 %" },
+        { Params::formatPercent, 0.999f, "99 %" },
+        { Params::formatPercent, 1.0f, "100 %" },
+        { Params::formatPercent, 0.5f, "50 %" },
+        // The grid value nearest 0.4 in single precision lies a hair below it.
+        { Params::formatPercent, 0.39999998f, "40 %" },
+        { Params::formatPercent, 0.0001f, "0 %" },
+        { Params::formatDecibels, -60.0f, "-60.0 dB" },
+        { Params::formatDecibels, 0.0f, "0.0 dB" },
+        { Params::formatDecibels, 6.0f, "6.0 dB" },
+        { Params::formatDecibels, -10.0f, "-10.0 dB" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.format (c.value, 3), c.text) << "value " << c.value;
+}
+
+TEST (Parameters, EveryLegalValueOfThePercentParametersShowsItsOwnWholePercent)
+{
+    PadProcessor processor;
+    auto& shimmer = parameter (processor, "shimmer");
+    for (int percent = 0; percent <= 100; ++percent)
+    {
+        const float value = static_cast<float> (percent) / 100.0f;
+        EXPECT_EQ (shimmer.getText (shimmer.convertTo0to1 (value), 16), juce::String (percent) + " %");
+    }
+}
+
+TEST (Parameters, SkewedMidpoints)
+{
+    PadProcessor processor;
+    EXPECT_NEAR (parameter (processor, "attack").convertFrom0to1 (0.5f), 0.839f, 0.001f);
+    EXPECT_NEAR (parameter (processor, "release").convertFrom0to1 (0.5f), 1.24f, 0.01f);
+    EXPECT_NEAR (parameter (processor, "volume").convertFrom0to1 (0.5f), -9.98f, 0.01f);
+    EXPECT_NEAR (parameter (processor, "bright").convertFrom0to1 (0.5f), 0.5f, 1e-6f);
+}
+
+TEST (Parameters, TypedTextReadsTheLeadingNumberInTheParametersOwnUnits)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float expected;
+    };
+    const Case cases[] {
+        { "bright", "50 %", 1.0f },
+        { "bright", "0.5", 0.5f },
+        { "attack", "250 ms", 8.0f },
+        { "attack", "abc", 0.05f },
+        { "volume", "abc", 0.0f },
+        { "volume", "-6 dB", -6.0f },
+    };
+    PadProcessor processor;
+    for (const auto& c : cases)
+    {
+        auto& p = parameter (processor, c.id);
+        EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), c.expected, 1e-4f) << c.id << " " << c.text;
+    }
+}
+
+TEST (Processor, FixedAnswers)
+{
+    PadProcessor processor;
+    EXPECT_EQ (processor.getName(), "ZEL PAD");
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 8.0);
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+}
+
+TEST (Processor, TailDoesNotFollowRelease)
+{
+    PadProcessor processor;
+    auto& release = parameter (processor, "release");
+    release.setValueNotifyingHost (1.0f);
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 8.0);
+}
+
+TEST (Processor, AcceptsMonoAndStereoOutputOnly)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Array<juce::AudioChannelSet> outputs;
+        bool accepted;
+    };
+    const Case cases[] {
+        { "mono", { juce::AudioChannelSet::mono() }, true },
+        { "stereo", { juce::AudioChannelSet::stereo() }, true },
+        { "5.1", { juce::AudioChannelSet::create5point1() }, false },
+        { "quadraphonic", { juce::AudioChannelSet::quadraphonic() }, false },
+        { "disabled", { juce::AudioChannelSet::disabled() }, false },
+        { "no output bus", {}, false },
+    };
+    PadProcessor processor;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses = c.outputs;
+        EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.accepted) << c.name;
+    }
+}

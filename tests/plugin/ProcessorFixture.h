@@ -1,0 +1,39 @@
+#pragma once
+
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+// A processor as a host would hold it: prepared, with parameters set in their own units.
+class ProcessorTest : public ::testing::Test
+{
+protected:
+    void prepare (double sampleRate = 44100.0, int blockSize = 512)
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    juce::AudioBuffer<float> process (int numSamples, juce::MidiBuffer midi = {}, int numChannels = 2)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+        processor.processBlock (buffer, midi);
+        return buffer;
+    }
+
+    static juce::MidiBuffer noteOn (int note, int sample = 0, juce::uint8 velocity = 100)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, velocity), sample);
+        return midi;
+    }
+
+    PadProcessor processor;
+};
