@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Reverb.h"
+#include "plugin/PadSynthesiser.h"
 #include "plugin/VoiceParams.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -44,7 +45,7 @@ public:
     // comes before it. Access changes along the way.
     juce::AudioProcessorValueTreeState apvts;
     VoiceParams voiceParams;
-    juce::Synthesiser synth;
+    PadSynthesiser synth;
     juce::MidiKeyboardState keyboardState;
 
 private:
