@@ -224,24 +224,37 @@ void PadProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! tree.isValid())
         return;
 
-    sanitiseRestoredValues (tree);
+    prepareRestoredTree (tree);
     apvts.replaceState (tree);
 }
 
-// A project file may hold values no parameter could take. Keep them in range;
-// a value that is not a number leaves its parameter where it is.
-void PadProcessor::sanitiseRestoredValues (juce::ValueTree& tree) const
+// Parameters the tree lacks keep their values: without a child of their own the
+// framework would add one and set them to their defaults. Values no parameter
+// could take are limited to its range; one that is not a number leaves its
+// parameter where it is.
+void PadProcessor::prepareRestoredTree (juce::ValueTree& tree) const
 {
-    for (auto child : tree)
+    for (auto* processorParameter : getParameters())
     {
-        const auto* parameter = apvts.getParameter (child.getProperty ("id").toString());
-        if (parameter == nullptr || ! child.hasProperty ("value"))
+        const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (processorParameter);
+        if (parameter == nullptr)
+            continue;
+
+        const auto current = parameter->convertFrom0to1 (parameter->getValue());
+        auto child = tree.getChildWithProperty ("id", parameter->paramID);
+        if (! child.isValid())
+        {
+            tree.appendChild (juce::ValueTree ("PARAM", { { "id", parameter->paramID }, { "value", current } }), nullptr);
+            continue;
+        }
+
+        if (! child.hasProperty ("value"))
             continue;
 
         const auto& range = parameter->getNormalisableRange();
         const auto value = static_cast<double> (child.getProperty ("value"));
         if (std::isnan (value))
-            child.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+            child.setProperty ("value", current, nullptr);
         else if (value < range.start || value > range.end)
             child.setProperty ("value", juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), value), nullptr);
     }

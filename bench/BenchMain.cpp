@@ -1,0 +1,16 @@
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+// The benchmarks build editors and fonts, which need JUCE's GUI machinery for the whole run.
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

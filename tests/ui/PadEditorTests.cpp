@@ -1,0 +1,356 @@
+#include "plugin/Params.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/Presets.h"
+#include "tests/ui/ObsidianColours.h"
+#include "ui/LabeledKnob.h"
+#include "ui/MeterComponent.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace juce
+{
+// Readable failure messages.
+template <typename ValueType>
+void PrintTo (const Rectangle<ValueType>& rectangle, std::ostream* os)
+{
+    *os << rectangle.toString();
+}
+} // namespace juce
+
+namespace
+{
+// The knobs' parameters in grid order.
+const char* const knobParameters[] { Params::bright, Params::motion, Params::shimmer, Params::odd,   Params::attack,
+                                     Params::release, Params::space, Params::drive,   Params::volume };
+
+template <typename Type>
+std::vector<Type*> childrenOfType (juce::Component& parent)
+{
+    std::vector<Type*> found;
+    for (auto* child : parent.getChildren())
+        if (auto* typed = dynamic_cast<Type*> (child))
+            found.push_back (typed);
+    return found;
+}
+
+template <typename Type>
+Type& onlyChild (juce::Component& parent)
+{
+    const auto found = childrenOfType<Type> (parent);
+    EXPECT_EQ (found.size(), 1u);
+    return *found.at (0);
+}
+
+class ParameterChangeCounter : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++changes; }
+
+    int changes = 0;
+};
+
+juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             juce::ModifierKeys::leftButtonModifier,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &component,
+             &component,
+             now,
+             position,
+             now,
+             1,
+             false };
+}
+
+class PadEditorTest : public ::testing::Test
+{
+protected:
+    void openEditor() { editor.reset (processor.createEditorIfNeeded()); }
+
+    std::vector<zel::ui::LabeledKnob*> knobs() { return childrenOfType<zel::ui::LabeledKnob> (*editor); }
+    juce::ComboBox& presetBox() { return onlyChild<juce::ComboBox> (*editor); }
+    zel::ui::MeterComponent& meter() { return onlyChild<zel::ui::MeterComponent> (*editor); }
+    juce::MidiKeyboardComponent& keyboard() { return onlyChild<juce::MidiKeyboardComponent> (*editor); }
+
+    void expectKnobsShow (const Presets::Preset& preset)
+    {
+        const auto all = knobs();
+        ASSERT_EQ (all.size(), std::size (knobParameters));
+        for (const auto& [id, value] : preset.values)
+        {
+            const auto match = std::find_if (std::begin (knobParameters), std::end (knobParameters), [&id = id] (const char* p) { return id == p; });
+            const auto index = static_cast<size_t> (std::distance (std::begin (knobParameters), match));
+            ASSERT_LT (index, all.size()) << id;
+            EXPECT_NEAR (processor.apvts.getRawParameterValue (id)->load(), value, 1.0e-3f) << preset.name << " " << id;
+            EXPECT_NEAR (all[index]->slider.getValue(), value, 1.0e-3) << preset.name << " " << id;
+        }
+    }
+
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+
+    PadProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+} // namespace
+
+TEST_F (PadEditorTest, LaysOutTheWindow)
+{
+    openEditor();
+    ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 720, 400));
+
+    EXPECT_EQ (presetBox().getBounds(), juce::Rectangle<int> (546, 32, 152, 28));
+    EXPECT_EQ (meter().getBounds(), juce::Rectangle<int> (486, 24, 52, 44));
+    EXPECT_EQ (keyboard().getBounds(), juce::Rectangle<int> (18, 314, 684, 62));
+
+    struct Place
+    {
+        const char* caption;
+        int x;
+        int y;
+    };
+
+    const Place places[] {
+        { "BRIGHT", 18, 80 },  { "MOTION", 104, 80 }, { "SHIMMER", 190, 80 }, { "ODD/EVEN", 276, 80 }, { "ATK", 362, 80 },
+        { "REL", 448, 80 },    { "SPACE", 534, 80 },  { "DRIVE", 18, 170 },   { "VOLUME", 104, 170 },
+    };
+
+    const auto all = knobs();
+    ASSERT_EQ (all.size(), std::size (places));
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        auto& knob = *all[i];
+        const auto& place = places[i];
+        EXPECT_EQ (knob.label.getText(), place.caption);
+        EXPECT_EQ (knob.getBounds(), juce::Rectangle<int> (place.x, place.y, 86, 90)) << place.caption;
+        EXPECT_EQ (knob.label.getBounds(), juce::Rectangle<int> (0, 0, 86, 16)) << place.caption;
+        EXPECT_EQ (knob.slider.getBounds(), juce::Rectangle<int> (0, 16, 86, 74)) << place.caption;
+
+        const auto textBox = knob.slider.getLookAndFeel().getSliderLayout (knob.slider).textBoxBounds;
+        EXPECT_EQ (textBox.getHeight(), 16) << place.caption;
+        EXPECT_EQ (textBox.getBottom(), 74) << place.caption;
+    }
+
+    auto& keys = keyboard();
+    EXPECT_EQ (keys.getKeyWidth(), 20.0f);
+    EXPECT_EQ (keys.getLowestVisibleKey(), 36);
+    EXPECT_EQ (keys.getKeyStartPosition (36), 0.0f);
+}
+
+TEST_F (PadEditorTest, OpensOnTheCurrentProgramWithoutChangingAnything)
+{
+    processor.setCurrentProgram (2);
+    std::vector<float> before;
+    for (auto* parameter : processor.getParameters())
+        before.push_back (parameter->getValue());
+
+    ParameterChangeCounter counter;
+    processor.addListener (&counter);
+    openEditor();
+    processor.removeListener (&counter);
+
+    EXPECT_EQ (counter.changes, 0);
+    EXPECT_EQ (processor.getCurrentProgram(), 2);
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ (processor.getParameters()[static_cast<int> (i)]->getValue(), before[i]) << i;
+
+    auto& box = presetBox();
+    const auto& presets = Presets::getFactoryPresets();
+    ASSERT_EQ (box.getNumItems(), static_cast<int> (presets.size()));
+    for (int i = 0; i < box.getNumItems(); ++i)
+    {
+        EXPECT_EQ (box.getItemText (i), presets[static_cast<size_t> (i)].name);
+        EXPECT_EQ (box.getItemId (i), i + 1);
+    }
+    EXPECT_EQ (box.getText(), "Bright Halo");
+}
+
+TEST_F (PadEditorTest, ChoosingAPresetSelectsItsProgram)
+{
+    processor.setCurrentProgram (2);
+    openEditor();
+
+    presetBox().setSelectedId (2, juce::sendNotificationSync);
+
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+    expectKnobsShow (Presets::getFactoryPresets()[1]);
+}
+
+TEST_F (PadEditorTest, HostProgramChangeMovesTheKnobsButNotThePresetBox)
+{
+    openEditor();
+
+    processor.setCurrentProgram (3);
+
+    expectKnobsShow (Presets::getFactoryPresets()[3]);
+    EXPECT_EQ (presetBox().getText(), "Living Pad");
+}
+
+TEST_F (PadEditorTest, PaintsTheThemeAndTheKnobs)
+{
+    // Every knob at its own position, from 0.1 to 0.9 of its sweep.
+    for (size_t i = 0; i < std::size (knobParameters); ++i)
+        processor.apvts.getParameter (knobParameters[i])->setValueNotifyingHost (0.1f * static_cast<float> (i + 1));
+    openEditor();
+    const auto image = snapshot();
+
+    for (const auto& corner : { juce::Point<int> (1, 1), { 718, 1 }, { 1, 398 }, { 718, 398 } })
+        EXPECT_EQ (image.getPixelAt (corner.x, corner.y), obsidian::background) << corner.toString();
+
+    // The header's texts show in their colours, so their fonts were found. The
+    // thin subtitle covers no pixel completely: it only comes close.
+    const auto contains = [&image] (juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+    {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                if (std::abs (pixel.getRed() - colour.getRed()) <= tolerance
+                    && std::abs (pixel.getGreen() - colour.getGreen()) <= tolerance
+                    && std::abs (pixel.getBlue() - colour.getBlue()) <= tolerance)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE (contains ({ 20, 16, 60, 14 }, obsidian::accent, 0));
+    EXPECT_TRUE (contains ({ 20, 28, 380, 30 }, obsidian::text, 0));
+    EXPECT_TRUE (contains ({ 20, 58, 380, 16 }, obsidian::textFaint, 8));
+
+    // Below the header, near the centre of the teal glow.
+    const auto glow = image.getPixelAt (360, 76);
+    EXPECT_GE (glow.getGreen() - glow.getRed(), 8) << glow.toDisplayString (true);
+
+    for (auto* knob : knobs())
+    {
+        auto& slider = knob->slider;
+        const auto area = slider.getLookAndFeel().getSliderLayout (slider).sliderBounds + slider.getBoundsInParent().getPosition()
+                          + knob->getBoundsInParent().getPosition();
+        const auto inner = area.toFloat().reduced (6.0f);
+        const float radius = juce::jmin (inner.getWidth(), inner.getHeight()) * 0.5f;
+        const auto centre = inner.getCentre();
+        const float lineW = radius * 0.16f;
+        const float arcRadius = radius - lineW * 0.5f;
+        const float bodyRadius = radius - 1.7f * lineW;
+
+        const auto rotary = slider.getRotaryParameters();
+        const auto position = static_cast<float> (slider.valueToProportionOfLength (slider.getValue()));
+        const float angle = rotary.startAngleRadians + position * (rotary.endAngleRadians - rotary.startAngleRadians);
+        const auto pixelAt = [&] (float direction, float distance)
+        {
+            return image.getPixelAt (static_cast<int> (std::floor (centre.x + distance * std::sin (direction))),
+                                     static_cast<int> (std::floor (centre.y - distance * std::cos (direction))));
+        };
+
+        const auto caption = knob->label.getText();
+        EXPECT_EQ (pixelAt (0.0f, 0.0f), obsidian::knobBody) << caption;
+        EXPECT_EQ (pixelAt (angle - 0.15f, arcRadius), obsidian::accent) << caption;
+        EXPECT_EQ (pixelAt (angle + 0.4f, arcRadius), obsidian::track) << caption;
+        // The pointer is about two pixels wide here: it dominates the pixel on its axis.
+        EXPECT_GT (pixelAt (angle, 0.64f * bodyRadius).getRed(), 0xc0) << caption;
+    }
+}
+
+TEST_F (PadEditorTest, MeterBarTurnsHotNearFullScale)
+{
+    const std::pair<float, juce::Colour> cases[] { { 1.0f, obsidian::hot }, { 0.5f, obsidian::accent } };
+
+    for (const auto& [level, colour] : cases)
+    {
+        openEditor();
+        processor.outputLevel = level;
+        meter().timerCallback();
+
+        // Near the bottom of the meter's well, which spans y = 26 to 51 in the window.
+        EXPECT_EQ (snapshot().getPixelAt (512, 49), colour) << "level " << level;
+        editor.reset();
+    }
+}
+
+TEST_F (PadEditorTest, ClickedKeySoundsInTheNextBlock)
+{
+    openEditor();
+    // On screen, as in a host's window: the keyboard only takes clicks where it can be seen.
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    auto& keys = keyboard();
+    const auto key = keys.getRectangleForKey (60);
+    const juce::Point<float> position (key.getCentreX(), key.getBottom() - 4.0f);
+    ASSERT_EQ (keys.getNoteAndVelocityAtPosition (position).note, 60);
+
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    keys.mouseDown (mouseEventAt (keys, position));
+    processor.processBlock (buffer, midi);
+
+    bool noteOn = false;
+    for (const auto metadata : midi)
+        noteOn = noteOn || (metadata.getMessage().isNoteOn() && metadata.getMessage().getNoteNumber() == 60);
+    EXPECT_TRUE (noteOn);
+    EXPECT_GT (buffer.getMagnitude (0, buffer.getNumSamples()), 0.0f);
+
+    midi.clear();
+    keys.mouseUp (mouseEventAt (keys, position));
+    processor.processBlock (buffer, midi);
+
+    bool noteOff = false;
+    for (const auto metadata : midi)
+        noteOff = noteOff || (metadata.getMessage().isNoteOff() && metadata.getMessage().getNoteNumber() == 60);
+    EXPECT_TRUE (noteOff);
+    processor.releaseResources();
+}
+
+TEST_F (PadEditorTest, OpensAndClosesWhileAudioRuns)
+{
+    processor.prepareToPlay (48000.0, 256);
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48, 0.8f), 0);
+        while (running)
+        {
+            processor.processBlock (buffer, midi);
+            midi.clear();
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        openEditor();
+        meter().timerCallback();
+        if (i % 20 == 0)
+            snapshot();
+        editor.reset();
+    }
+
+    running = false;
+    audio.join();
+
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GT (processor.outputLevel.load(), 0.0f);
+}
