@@ -84,6 +84,29 @@ void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int star
     const float weightEven = 0.4f * (1.0f - odd) + odd;
     const double spread = static_cast<double> (shimmer) * 0.0015;
 
+    // Everything about a partial except its drift and phase holds for the whole
+    // block; worked out once here, with the same operations in the same order as
+    // per sample, it gives the same bits for a fraction of the cost.
+    std::array<float, maxPartials> partialGain;
+    std::array<double, maxPartials> incrementL;
+    std::array<double, maxPartials> incrementR;
+    size_t numPartials = 0;
+    for (int k = 1; k <= maxPartials; ++k)
+    {
+        const double fk = frequency * k;
+        if (fk > limit)
+            break;
+
+        const auto partial = static_cast<float> (k - 1);
+        const float rolloff = std::pow (base, partial);
+        const float weight = (k % 2 == 1) ? weightOdd : weightEven;
+        const double detune = ((k * spread) * 0.25) + 1.0;
+        partialGain[numPartials] = (rolloff / (partial * 0.5f + 1.0f)) * weight;
+        incrementL[numPartials] = (fk / detune) / sampleRate;
+        incrementR[numPartials] = (fk * detune) / sampleRate;
+        ++numPartials;
+    }
+
     // A host may hand over a buffer without channels; the note still runs its course.
     const int numChannels = outputBuffer.getNumChannels();
     float* left = numChannels > 0 ? outputBuffer.getWritePointer (0) : nullptr;
@@ -94,31 +117,21 @@ void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int star
         float sumLeft = 0.0f;
         float sumRight = 0.0f;
 
-        for (int k = 1; k <= maxPartials; ++k)
+        for (size_t p = 0; p < numPartials; ++p)
         {
-            const double fk = frequency * k;
-            if (fk > limit)
-                break;
-
-            const auto index = static_cast<size_t> (k - 1);
             const float r = random.nextFloat();
-            drift[index] = juce::jlimit (0.0f, 1.0f, drift[index] + (2.0f * r - 1.0f) * step);
+            drift[p] = juce::jlimit (0.0f, 1.0f, drift[p] + (2.0f * r - 1.0f) * step);
+            const float amp = (drift[p] * 0.65f + 0.35f) * partialGain[p];
 
-            const auto partial = static_cast<float> (k - 1);
-            const float rolloff = std::pow (base, partial);
-            const float weight = (k % 2 == 1) ? weightOdd : weightEven;
-            const float amp = (drift[index] * 0.65f + 0.35f) * ((rolloff / (partial * 0.5f + 1.0f)) * weight);
+            phaseL[p] += incrementL[p];
+            phaseR[p] += incrementR[p];
+            if (phaseL[p] >= 1.0)
+                phaseL[p] -= 1.0;
+            if (phaseR[p] >= 1.0)
+                phaseR[p] -= 1.0;
 
-            const double detune = ((k * spread) * 0.25) + 1.0;
-            phaseL[index] += (fk / detune) / sampleRate;
-            phaseR[index] += (fk * detune) / sampleRate;
-            if (phaseL[index] >= 1.0)
-                phaseL[index] -= 1.0;
-            if (phaseR[index] >= 1.0)
-                phaseR[index] -= 1.0;
-
-            sumLeft += amp * static_cast<float> (std::sin (phaseL[index] * twoPi));
-            sumRight += amp * static_cast<float> (std::sin (phaseR[index] * twoPi));
+            sumLeft += amp * static_cast<float> (std::sin (phaseL[p] * twoPi));
+            sumRight += amp * static_cast<float> (std::sin (phaseR[p] * twoPi));
         }
 
         const float env = envelope.getNextSample();
