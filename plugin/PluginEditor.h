@@ -13,7 +13,7 @@ class PadProcessor;
 // The ZEL PAD window: a painted header with the meter and the preset box, a
 // grid of captioned knobs and an on-screen keyboard. Fixed at 720 x 400.
 class PadEditor : public juce::AudioProcessorEditor,
-                  private juce::Timer
+                  public juce::Timer
 {
 public:
     // One control of the grid.

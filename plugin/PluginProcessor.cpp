@@ -220,44 +220,11 @@ void PadProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PadProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto tree = SavedState::read (data, sizeInBytes);
+    const auto tree = SavedState::read (data, sizeInBytes);
     if (! tree.isValid())
         return;
 
-    prepareRestoredTree (tree);
-    apvts.replaceState (tree);
-}
-
-// Parameters the tree lacks keep their values: without a child of their own the
-// framework would add one and set them to their defaults. Values no parameter
-// could take are limited to its range; one that is not a number leaves its
-// parameter where it is.
-void PadProcessor::prepareRestoredTree (juce::ValueTree& tree) const
-{
-    for (auto* processorParameter : getParameters())
-    {
-        const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (processorParameter);
-        if (parameter == nullptr)
-            continue;
-
-        const auto current = parameter->convertFrom0to1 (parameter->getValue());
-        auto child = tree.getChildWithProperty ("id", parameter->paramID);
-        if (! child.isValid())
-        {
-            tree.appendChild (juce::ValueTree ("PARAM", { { "id", parameter->paramID }, { "value", current } }), nullptr);
-            continue;
-        }
-
-        if (! child.hasProperty ("value"))
-            continue;
-
-        const auto& range = parameter->getNormalisableRange();
-        const auto value = static_cast<double> (child.getProperty ("value"));
-        if (std::isnan (value))
-            child.setProperty ("value", current, nullptr);
-        else if (value < range.start || value > range.end)
-            child.setProperty ("value", juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), value), nullptr);
-    }
+    apvts.replaceState (SavedState::prepareForRestore (tree, getParameters()));
 }
 
 bool PadProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -60,7 +60,6 @@ private:
     void applyDrive (juce::AudioBuffer<float>& buffer, int numSamples);
     void applyVolume (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs);
     void publishLevel (const juce::AudioBuffer<float>& buffer, int numSamples);
-    void prepareRestoredTree (juce::ValueTree& tree) const;
 
     std::array<DriveSlot, 2> driveHistory {};
     juce::SmoothedValue<float> driveGain { 1.0f };

@@ -1,5 +1,6 @@
 #include "plugin/SavedState.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -154,5 +155,74 @@ juce::ValueTree read (const void* data, int sizeInBytes)
 
     juce::MemoryInputStream stream (data, size, false);
     return juce::ValueTree::readFromStream (stream);
+}
+namespace
+{
+const juce::Identifier parameterType { "PARAM" };
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+
+template <typename Visit>
+void forEachParameter (const juce::Array<juce::AudioProcessorParameter*>& parameters, Visit&& visit)
+{
+    for (auto* p : parameters)
+        if (auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (p))
+            visit (*parameter, static_cast<double> (parameter->convertFrom0to1 (parameter->getValue())));
+}
+
+// Property names or strings the framework cannot write back as it read them
+// (invalid UTF-8, embedded nulls) would make the next saved state unreadable.
+bool savesFaithfully (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream stream;
+    tree.writeToStream (stream);
+    const auto reread = read (stream.getData(), static_cast<int> (stream.getDataSize()));
+    return reread.isValid() && reread.isEquivalentTo (tree);
+}
+
+juce::ValueTree parametersOnly (const juce::ValueTree& tree, const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    juce::ValueTree clean ("PARAMETERS");
+    forEachParameter (parameters, [&] (const juce::RangedAudioParameter& parameter, double)
+    {
+        juce::ValueTree child (parameterType, { { idProperty, parameter.paramID } });
+        const auto restored = tree.getChildWithProperty (idProperty, parameter.paramID);
+        if (restored.hasProperty (valueProperty))
+            child.setProperty (valueProperty, static_cast<double> (restored.getProperty (valueProperty)), nullptr);
+        clean.appendChild (child, nullptr);
+    });
+    return clean;
+}
+} // namespace
+
+juce::ValueTree prepareForRestore (juce::ValueTree tree, const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    // A child whose ID is not text names no parameter, and the framework would
+    // turn a not-a-number ID into text with undefined behaviour.
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (const auto& id = tree.getChild (i).getProperty (idProperty); ! id.isVoid() && ! id.isString())
+            tree.removeChild (i, nullptr);
+
+    forEachParameter (parameters, [&] (const juce::RangedAudioParameter& parameter, double current)
+    {
+        auto child = tree.getChildWithProperty (idProperty, parameter.paramID);
+        if (! child.isValid())
+        {
+            tree.appendChild (juce::ValueTree (parameterType, { { idProperty, parameter.paramID }, { valueProperty, current } }), nullptr);
+            return;
+        }
+
+        if (! child.hasProperty (valueProperty))
+            return;
+
+        const auto& range = parameter.getNormalisableRange();
+        const auto value = static_cast<double> (child.getProperty (valueProperty));
+        if (std::isnan (value))
+            child.setProperty (valueProperty, current, nullptr);
+        else if (value < range.start || value > range.end)
+            child.setProperty (valueProperty, juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), value), nullptr);
+    });
+
+    return savesFaithfully (tree) ? tree : parametersOnly (tree, parameters);
 }
 } // namespace SavedState

@@ -2,6 +2,7 @@
 // parameter finite and inside its range, and must not crash, hang or run away
 // with memory.
 #include "plugin/PluginProcessor.h"
+#include "plugin/SavedState.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 namespace
 {
+juce::ScopedJuceInitialiser_GUI* juceRuntime = nullptr;
 PadProcessor* processor = nullptr;
 
 void check (bool condition, const char* what)
@@ -21,11 +23,12 @@ void check (bool condition, const char* what)
 }
 } // namespace
 
+// Both live until the process ends: libFuzzer leaves through exit(), and JUCE
+// must not be shut down after its own function-local statics are gone.
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static PadProcessor instance;
-    processor = &instance;
+    juceRuntime = new juce::ScopedJuceInitialiser_GUI();
+    processor = new PadProcessor();
     return 0;
 }
 
@@ -47,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     // The state must still save and read back.
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
-    check (juce::ValueTree::readFromData (saved.getData(), saved.getSize()).isValid(), "an unreadable saved state");
+    check (SavedState::read (saved.getData(), static_cast<int> (saved.getSize())).isValid(), "a saved state that does not read back");
     return 0;
 }

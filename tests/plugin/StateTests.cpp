@@ -210,3 +210,20 @@ TEST_F (State, StringValuesReadAsTheirLeadingNumber)
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("motion")->load(), 0.0f);
     expectInRange (processor);
 }
+
+TEST_F (State, ChildrenWhoseIdIsNotTextAreIgnored)
+{
+    set ("bright", 0.3f);
+    auto tree = paramTree ({ { "motion", 0.8f } });
+    for (const auto& strangeId : { juce::var (std::numeric_limits<double>::quiet_NaN()), juce::var (7), juce::var (juce::Array<juce::var> { 1, 2 }) })
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", strangeId, nullptr);
+        child.setProperty ("value", 0.9, nullptr);
+        tree.appendChild (child, nullptr);
+    }
+    restore (processor, encode (tree));
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("motion")->load(), 0.8f);
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("bright")->load(), 0.3f);
+    expectInRange (processor);
+}

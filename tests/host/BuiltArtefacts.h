@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace zel::test
+{
+// The ZEL PAD.vst3 bundle this build produced.
+juce::File builtBundle();
+
+// The zelpad executable this build produced.
+juce::File zelpadExecutable();
+} // namespace zel::test

@@ -1,0 +1,160 @@
+#include "tests/host/BuiltArtefacts.h"
+#include "tests/host/ScratchFolder.h"
+#include "tests/host/ZelpadRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+using zel::test::runZelpad;
+using zel::test::ScratchFolder;
+
+bool isOneLine (const juce::String& text)
+{
+    return text.endsWithChar ('\n') && text.trimEnd().isNotEmpty() && ! text.trimEnd().containsAnyOf ("\r\n");
+}
+
+struct BadInput
+{
+    const char* name;
+    // The arguments, given the scratch folder and the output file they must not create.
+    std::function<juce::StringArray (const ScratchFolder&, const juce::File&)> arguments;
+};
+
+juce::StringArray render (const juce::File& output, const juce::StringArray& extra)
+{
+    auto arguments = zel::test::renderArguments (output);
+    arguments.addArray (extra);
+    return arguments;
+}
+
+juce::StringArray renderWithPlugin (const juce::File& plugin, const juce::File& output)
+{
+    return { "render", "--plugin", plugin.getFullPathName(), "--out", output.getFullPathName() };
+}
+
+const BadInput badInputs[] {
+    { "MissingPlugin", [] (auto& s, auto& out) { return renderWithPlugin (s.file ("nowhere.vst3"), out); } },
+    { "PluginIsAPlainFile", [] (auto& s, auto& out) { return renderWithPlugin (s.file ("text.txt"), out); } },
+    { "Vst3FolderWithoutModule", [] (auto& s, auto& out) { return renderWithPlugin (s.file ("empty.vst3"), out); } },
+    { "InfoOnMissingPlugin", [] (auto& s, auto&) { return juce::StringArray { "info", "--plugin", s.file ("nowhere.vst3").getFullPathName() }; } },
+    { "UnknownParameter", [] (auto&, auto& out) { return render (out, { "--param", "loudness=1" }); } },
+    { "ParameterValueOutOfRange", [] (auto&, auto& out) { return render (out, { "--param", "attack=9" }); } },
+    { "ParameterValueNotANumber", [] (auto&, auto& out) { return render (out, { "--param", "attack=fast" }); } },
+    { "ParameterWithoutValue", [] (auto&, auto& out) { return render (out, { "--param", "attack" }); } },
+    { "NoteFieldNotANumber", [] (auto&, auto& out) { return render (out, { "--note", "60:100:x" }); } },
+    { "NoteVelocityZero", [] (auto&, auto& out) { return render (out, { "--note", "60:0:0:100" }); } },
+    { "NoteNumberTooHigh", [] (auto&, auto& out) { return render (out, { "--note", "128:100" }); } },
+    { "NoteOffBeforeOn", [] (auto&, auto& out) { return render (out, { "--note", "60:100:500:100" }); } },
+    { "NoteWithTooManyFields", [] (auto&, auto& out) { return render (out, { "--note", "60:100:0:100:5" }); } },
+    { "MissingMidiFile", [] (auto& s, auto& out) { return render (out, { "--midi", s.file ("missing.mid").getFullPathName() }); } },
+    { "MidiFileThatIsText", [] (auto& s, auto& out) { return render (out, { "--midi", s.file ("text.txt").getFullPathName() }); } },
+    { "MissingStateFile", [] (auto& s, auto& out) { return render (out, { "--state-in", s.file ("missing.state").getFullPathName() }); } },
+    { "ProgramOutOfRange", [] (auto&, auto& out) { return render (out, { "--program", "4" }); } },
+    { "ChannelsThePluginRefuses", [] (auto&, auto& out) { return render (out, { "--channels", "6" }); } },
+    { "BothLengths", [] (auto&, auto& out) { return render (out, { "--samples", "10", "--seconds", "1" }); } },
+    { "NegativeLength", [] (auto&, auto& out) { return render (out, { "--samples", "-5" }); } },
+    { "UnknownOption", [] (auto&, auto& out) { return render (out, { "--loud" }); } },
+    { "UnknownCommand", [] (auto&, auto&) { return juce::StringArray { "play" }; } },
+    { "NoOutput", [] (auto&, auto&) { return juce::StringArray { "render", "--plugin", zel::test::builtBundle().getFullPathName() }; } },
+    { "OutputFolderMissing", [] (auto& s, auto&) { return render (s.file ("missing/out.wav"), {}); } },
+    { "OutputIsAFolder", [] (auto& s, auto&) { return render (s.file ("taken.wav"), {}); } },
+    { "StateOutputFolderMissing", [] (auto& s, auto& out) { return render (out, { "--state-out", s.file ("missing/out.state").getFullPathName() }); } },
+};
+
+class BadInputTest : public ::testing::TestWithParam<BadInput>
+{
+};
+
+TEST_P (BadInputTest, FailsWithOneLineOnStderrAndWritesNothing)
+{
+    const ScratchFolder scratch;
+    ASSERT_TRUE (scratch.file ("text.txt").replaceWithText ("neither a plug-in nor a MIDI file"));
+    ASSERT_TRUE (scratch.file ("empty.vst3").createDirectory());
+    ASSERT_TRUE (scratch.file ("taken.wav").createDirectory());
+    const auto before = scratch.contents();
+    const auto output = scratch.file ("out.wav");
+
+    const auto result = runZelpad (GetParam().arguments (scratch, output));
+
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_TRUE (isOneLine (result.standardError)) << result.standardError;
+    EXPECT_TRUE (result.standardError.startsWith ("zelpad: ")) << result.standardError;
+    EXPECT_EQ (scratch.contents(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P (Zelpad, BadInputTest, ::testing::ValuesIn (badInputs), [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+class HelpTest : public ::testing::TestWithParam<juce::StringArray>
+{
+};
+
+TEST_P (HelpTest, PrintsUsageAndSucceeds)
+{
+    const auto result = runZelpad (GetParam());
+
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_TRUE (result.standardOutput.contains ("Usage")) << result.standardOutput;
+    EXPECT_EQ (result.standardError, "");
+}
+
+INSTANTIATE_TEST_SUITE_P (Zelpad,
+                          HelpTest,
+                          ::testing::Values (juce::StringArray { "--help" },
+                                             juce::StringArray { "info", "--help" },
+                                             juce::StringArray { "render", "--help" },
+                                             juce::StringArray { "screenshot", "--help" }),
+                          [] (const auto& testInfo) { return testInfo.param.joinIntoString ("").removeCharacters ("-").toStdString(); });
+
+TEST (InfoCommandTest, JsonDescribesThePluginAsTheHostSeesIt)
+{
+    const auto result = runZelpad ({ "info", "--json", "--plugin", zel::test::builtBundle().getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    juce::var info;
+    ASSERT_TRUE (juce::JSON::parse (result.standardOutput, info).wasOk()) << result.standardOutput;
+
+    EXPECT_EQ (info["name"].toString(), "ZEL PAD");
+    EXPECT_EQ (info["vendor"].toString(), "ZEL Audio");
+    EXPECT_EQ (info["version"].toString(), "0.1.0");
+    EXPECT_EQ (info["factory"]["vendor"].toString(), "ZEL Audio");
+    EXPECT_EQ (static_cast<int> (info["factory"]["flags"]), 0x10);
+
+    const auto* classes = info["factory"]["classes"].getArray();
+    ASSERT_NE (classes, nullptr);
+    ASSERT_EQ (classes->size(), 3);
+    EXPECT_EQ ((*classes)[0]["classId"].toString(), "ABCDEF019182FAEB566176615A706431");
+    EXPECT_EQ ((*classes)[0]["subCategories"].toString(), "Instrument|Synth");
+    EXPECT_EQ ((*classes)[0]["sdkVersion"].toString(), "VST 3.7.12");
+
+    EXPECT_EQ (static_cast<int> (info["buses"]["outputs"][0]["channels"]), 2);
+    EXPECT_EQ (info["buses"]["inputs"].size(), 0);
+
+    const auto* parameters = info["parameters"].getArray();
+    ASSERT_NE (parameters, nullptr);
+    ASSERT_EQ (parameters->size(), 11);
+    EXPECT_EQ ((*parameters)[4]["id"].toString(), "attack");
+    EXPECT_EQ ((*parameters)[4]["name"].toString(), "Attack");
+    EXPECT_EQ ((*parameters)[4]["defaultText"].toString(), "1.00 s");
+    EXPECT_EQ ((*parameters)[4]["minimumText"].toString(), "50 ms");
+    EXPECT_EQ ((*parameters)[4]["maximumText"].toString(), "8.00 s");
+    EXPECT_EQ ((*parameters)[10]["name"].toString(), "Program");
+
+    const auto* programs = info["programs"].getArray();
+    ASSERT_NE (programs, nullptr);
+    EXPECT_EQ (programs->size(), 4);
+    EXPECT_EQ ((*programs)[1].toString(), "Dark Choir");
+}
+
+TEST (InfoCommandTest, TextListsClassesParametersAndPrograms)
+{
+    const auto result = runZelpad ({ "info", "--plugin", zel::test::builtBundle().getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    for (const auto* expected : { "Audio Module Class", "ABCDEF011234ABCD566176615A706431", "Instrument|Synth", "VST 3.7.12",
+                                  "Odd/Even", "-10.0 dB", "Slow Breath" })
+        EXPECT_TRUE (result.standardOutput.contains (expected)) << expected;
+}
+} // namespace

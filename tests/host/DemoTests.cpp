@@ -1,0 +1,103 @@
+#include "tests/host/ScratchFolder.h"
+#include "tests/host/ZelpadRunner.h"
+#include "tools/host/DemoPhrase.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+// The magnitude of one frequency over a Hann-windowed stretch of the left and right sum.
+double magnitudeAt (const juce::AudioBuffer<float>& audio, double frequency, int start, int length)
+{
+    double real = 0.0;
+    double imaginary = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const auto window = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (length - 1));
+        double sample = 0.0;
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            sample += audio.getSample (channel, start + i);
+        const auto phase = juce::MathConstants<double>::twoPi * frequency * (start + i) / sampleRate;
+        real += window * sample * std::cos (phase);
+        imaginary -= window * sample * std::sin (phase);
+    }
+    return std::hypot (real, imaginary) / length;
+}
+
+double noteFrequency (int note)
+{
+    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
+}
+
+class DemoRenderTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const zel::test::ScratchFolder scratch;
+        auto arguments = zel::test::renderArguments (scratch.file ("demo.wav"));
+        const auto result = zel::test::runZelpad (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.standardError;
+        demo = zel::test::readWav (scratch.file ("demo.wav"));
+    }
+
+    static void TearDownTestSuite() { demo = {}; }
+
+    static juce::AudioBuffer<float> demo;
+};
+
+juce::AudioBuffer<float> DemoRenderTest::demo;
+
+TEST_F (DemoRenderTest, LastsThePhrasePlusItsTail)
+{
+    EXPECT_EQ (demo.getNumChannels(), 2);
+    EXPECT_EQ (demo.getNumSamples(), static_cast<int> ((12.0 + 8.0) * sampleRate));
+}
+
+TEST_F (DemoRenderTest, IsAudibleWithoutClipping)
+{
+    ASSERT_GT (demo.getNumSamples(), 0);
+
+    const auto peakDb = juce::Decibels::gainToDecibels (demo.getMagnitude (0, demo.getNumSamples()));
+    double sumOfSquares = 0.0;
+    for (int channel = 0; channel < demo.getNumChannels(); ++channel)
+        for (int i = 0; i < demo.getNumSamples(); ++i)
+            sumOfSquares += juce::square (static_cast<double> (demo.getSample (channel, i)));
+    const auto rmsDb = 10.0 * std::log10 (sumOfSquares / (demo.getNumChannels() * demo.getNumSamples()));
+
+    EXPECT_GT (peakDb, -30.0f);
+    EXPECT_LT (peakDb, 0.0f);
+    EXPECT_GT (rmsDb, -40.0);
+    EXPECT_LT (rmsDb, -6.0);
+}
+
+TEST_F (DemoRenderTest, PeaksAtEachChordsFundamentals)
+{
+    ASSERT_GT (demo.getNumSamples(), 0);
+    const auto quarterTone = std::pow (2.0, 1.0 / 24.0);
+
+    for (const auto& chord : zel::host::demoChords())
+    {
+        // Two seconds inside the chord: after its attack, before the next chord comes in.
+        const auto start = static_cast<int> ((chord.onSeconds + 1.0) * sampleRate);
+        const auto length = static_cast<int> (2.0 * sampleRate);
+        // Far above the sixteenth partial of the highest note: nothing should sound there.
+        const auto nothing = magnitudeAt (demo, 15000.0, start, length);
+
+        for (const auto note : chord.notes)
+        {
+            SCOPED_TRACE ("note " + std::to_string (note) + " of the chord at " + std::to_string (chord.onSeconds) + " s");
+            const auto frequency = noteFrequency (note);
+            const auto level = magnitudeAt (demo, frequency, start, length);
+
+            EXPECT_GT (level, 1000.0 * nothing);
+            EXPECT_GT (level, 1.5 * magnitudeAt (demo, frequency * quarterTone, start, length));
+            EXPECT_GT (level, 1.5 * magnitudeAt (demo, frequency / quarterTone, start, length));
+        }
+    }
+}
+} // namespace

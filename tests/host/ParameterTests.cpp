@@ -1,0 +1,134 @@
+#include "tests/host/HostedPlugin.h"
+#include "tools/host/HostedParameters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using zel::test::loadBuiltPlugin;
+
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    const char* defaultText;
+    const char* minimumText;
+    const char* maximumText;
+    const char* halfWayText; // at normalised 0.5, where the skews show
+};
+
+const ExpectedParameter expectedParameters[] {
+    { "bright", "Brightness", "50 %", "0 %", "100 %", "50 %" },
+    { "motion", "Motion", "50 %", "0 %", "100 %", "50 %" },
+    { "shimmer", "Shimmer", "40 %", "0 %", "100 %", "50 %" },
+    { "odd", "Odd/Even", "50 %", "0 %", "100 %", "50 %" },
+    { "attack", "Attack", "1.00 s", "50 ms", "8.00 s", "838 ms" },
+    { "release", "Release", "2.50 s", "50 ms", "12.00 s", "1.24 s" },
+    { "space", "Space", "35 %", "0 %", "100 %", "50 %" },
+    { "drive", "Drive", "10 %", "0 %", "100 %", "50 %" },
+    { "volume", "Volume", "-10.0 dB", "-60.0 dB", "6.0 dB", "-10.0 dB" },
+};
+
+TEST (HostedParametersTest, AreOurNineInOrderThenTheWrappersBypassAndProgram)
+{
+    const auto instance = loadBuiltPlugin();
+    ASSERT_NE (instance, nullptr);
+
+    const auto listed = zel::host::listAutomatableParameters (*instance);
+    ASSERT_EQ (listed.size(), std::size (expectedParameters) + 2);
+
+    for (size_t i = 0; i < std::size (expectedParameters); ++i)
+    {
+        SCOPED_TRACE (expectedParameters[i].id);
+        EXPECT_EQ (listed[i].index, static_cast<int> (i));
+        EXPECT_EQ (listed[i].id, expectedParameters[i].id);
+        EXPECT_EQ (listed[i].name, expectedParameters[i].name);
+    }
+
+    EXPECT_EQ (listed[9].name, "Bypass");
+    EXPECT_EQ (listed[9].id, "");
+    EXPECT_EQ (listed[10].name, "Program");
+    EXPECT_EQ (listed[10].id, "");
+}
+
+class HostedParameterTest : public ::testing::TestWithParam<ExpectedParameter>
+{
+protected:
+    void SetUp() override
+    {
+        instance = loadBuiltPlugin();
+        ASSERT_NE (instance, nullptr);
+        hosted = zel::host::findParameter (*instance, GetParam().id);
+        ASSERT_NE (hosted, nullptr);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::AudioProcessorParameter* hosted = nullptr;
+};
+
+TEST_P (HostedParameterTest, StartsAtItsDefaultWithTheDefaultsText)
+{
+    EXPECT_EQ (hosted->getValue(), hosted->getDefaultValue());
+    EXPECT_EQ (hosted->getCurrentValueAsText(), GetParam().defaultText);
+    EXPECT_EQ (hosted->getText (hosted->getDefaultValue(), 1024), GetParam().defaultText);
+}
+
+TEST_P (HostedParameterTest, ShowsItsRangeEndsAndMiddleInItsOwnUnits)
+{
+    EXPECT_EQ (hosted->getText (0.0f, 1024), GetParam().minimumText);
+    EXPECT_EQ (hosted->getText (1.0f, 1024), GetParam().maximumText);
+    EXPECT_EQ (hosted->getText (0.5f, 1024), GetParam().halfWayText);
+}
+
+TEST_P (HostedParameterTest, IsAContinuousAutomatableParameter)
+{
+    EXPECT_TRUE (hosted->isAutomatable());
+    EXPECT_FALSE (hosted->isDiscrete());
+    EXPECT_EQ (hosted->getLabel(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltBundle,
+                          HostedParameterTest,
+                          ::testing::ValuesIn (expectedParameters),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.id); });
+
+struct TypedText
+{
+    const char* id;
+    const char* typed;
+    double normalised;
+    const char* shownAfterwards;
+};
+
+// Typed text reads as its leading number in the parameter's own units, then the range clamps it.
+const TypedText typedTexts[] {
+    { "bright", "50 %", 1.0, "100 %" },
+    { "bright", "0.5", 0.5, "50 %" },
+    { "attack", "250 ms", 1.0, "8.00 s" },
+    { "attack", "fast", 0.0, "50 ms" },
+    { "volume", "abc", std::pow (60.0 / 66.0, 2.5), "0.0 dB" },
+};
+
+class TypedTextTest : public ::testing::TestWithParam<TypedText>
+{
+};
+
+TEST_P (TypedTextTest, BecomesTheNormalisedValueThePluginParses)
+{
+    const auto instance = loadBuiltPlugin();
+    ASSERT_NE (instance, nullptr);
+    auto* hosted = zel::host::findParameter (*instance, GetParam().id);
+    ASSERT_NE (hosted, nullptr);
+
+    const auto value = hosted->getValueForText (GetParam().typed);
+    EXPECT_NEAR (value, GetParam().normalised, 1e-4);
+    EXPECT_EQ (hosted->getText (value, 1024), GetParam().shownAfterwards);
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltBundle,
+                          TypedTextTest,
+                          ::testing::ValuesIn (typedTexts),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.id) + std::to_string (testInfo.index); });
+} // namespace

@@ -1,0 +1,144 @@
+#include "tests/host/HostedPlugin.h"
+#include "tests/host/ScratchFolder.h"
+#include "tests/host/ZelpadRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using zel::test::readWav;
+using zel::test::runZelpad;
+using zel::test::ScratchFolder;
+
+// A chord through the whole master chain, with space, drive and volume away from their defaults.
+const juce::StringArray chordWithMasterChain {
+    "--note", "48:100:0:96000", "--note", "55:90:0:96000", "--note", "64:80:2400:96000",
+    "--param", "space=0.8",     "--param", "drive=0.6",    "--param", "volume=-3",
+    "--seconds", "3",
+};
+
+juce::AudioBuffer<float> renderWithCli (const juce::File& output, const juce::StringArray& extra)
+{
+    auto arguments = zel::test::renderArguments (output);
+    arguments.addArray (extra);
+    const auto result = runZelpad (arguments);
+    EXPECT_EQ (result.exitCode, 0) << result.standardError;
+    return readWav (output);
+}
+
+// The first sample after the very first that is not exactly zero; the output is exactly
+// silent before a note once the drive stage has settled on its first sample.
+int firstSoundAfterStart (const juce::AudioBuffer<float>& audio)
+{
+    for (int i = 1; i < audio.getNumSamples(); ++i)
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            if (std::abs (audio.getSample (channel, i)) > 0.0f)
+                return i;
+    return -1;
+}
+
+TEST (RenderCommandTest, AChordThroughTheMasterChainIsFiniteAndTheSameEveryRun)
+{
+    const ScratchFolder scratch;
+    double sampleRate = 0.0;
+
+    const auto first = renderWithCli (scratch.file ("first.wav"), chordWithMasterChain);
+    const auto second = renderWithCli (scratch.file ("second.wav"), chordWithMasterChain);
+    readWav (scratch.file ("first.wav"), &sampleRate);
+
+    EXPECT_EQ (sampleRate, 48000.0);
+    ASSERT_EQ (first.getNumChannels(), 2);
+    ASSERT_EQ (first.getNumSamples(), 144000);
+    EXPECT_TRUE (zel::test::allFinite (first));
+    EXPECT_GT (first.getMagnitude (0, first.getNumSamples()), 0.01f);
+    EXPECT_TRUE (zel::test::identical (first, second));
+}
+
+TEST (RenderCommandTest, DefaultLengthIsTheMaterialPlusTheEightSecondTail)
+{
+    const ScratchFolder scratch;
+
+    const auto audio = renderWithCli (scratch.file ("out.wav"), { "--note", "60:100:0:4800" });
+
+    EXPECT_EQ (audio.getNumSamples(), 4800 + 8 * 48000);
+}
+
+TEST (RenderCommandTest, OneChannelGivesAMonoFile)
+{
+    const ScratchFolder scratch;
+
+    const auto audio = renderWithCli (scratch.file ("out.wav"), { "--channels", "1", "--note", "60:100:0:24000", "--seconds", "1" });
+
+    ASSERT_EQ (audio.getNumChannels(), 1);
+    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.001f);
+}
+
+struct NotePlacement
+{
+    int blockSize;
+    int position;
+};
+
+class NotePlacementTest : public ::testing::TestWithParam<NotePlacement>
+{
+};
+
+TEST_P (NotePlacementTest, SoundStartsAtTheNotesSampleWhateverTheBlockSize)
+{
+    const ScratchFolder scratch;
+    const auto [blockSize, position] = GetParam();
+
+    const auto audio = renderWithCli (scratch.file ("out.wav"),
+                                      { "--block", juce::String (blockSize), "--note", "60:100:" + juce::String (position),
+                                        "--param", "attack=0.05", "--samples", juce::String (position + 2000) });
+
+    EXPECT_EQ (firstSoundAfterStart (audio), position);
+}
+
+INSTANTIATE_TEST_SUITE_P (Zelpad,
+                          NotePlacementTest,
+                          ::testing::Values (NotePlacement { 512, 1000 },
+                                             NotePlacement { 64, 1000 },
+                                             NotePlacement { 1000, 999 },
+                                             NotePlacement { 1000, 1000 },
+                                             NotePlacement { 7, 3333 }),
+                          [] (const auto& testInfo)
+                          { return "Block" + std::to_string (testInfo.param.blockSize) + "At" + std::to_string (testInfo.param.position); });
+
+TEST (RenderCommandTest, AStateSavedAfterOneRenderReproducesItInTheNext)
+{
+    const ScratchFolder scratch;
+    const auto state = scratch.file ("pad.state");
+    const juce::StringArray notes { "--note", "50:110:0:48000", "--note", "62:70:4000:48000", "--seconds", "2" };
+
+    auto withSettings = notes;
+    withSettings.addArray ({ "--program", "1", "--param", "space=0.7", "--param", "volume=-6", "--state-out", state.getFullPathName() });
+    auto withState = notes;
+    withState.addArray ({ "--state-in", state.getFullPathName() });
+
+    const auto original = renderWithCli (scratch.file ("original.wav"), withSettings);
+    ASSERT_TRUE (state.existsAsFile());
+    const auto restored = renderWithCli (scratch.file ("restored.wav"), withState);
+    const auto plain = renderWithCli (scratch.file ("plain.wav"), notes);
+
+    EXPECT_TRUE (zel::test::identical (restored, original));
+    EXPECT_FALSE (zel::test::identical (plain, original));
+}
+
+TEST (RenderCommandTest, AStateFileThePluginIgnoresIsNoError)
+{
+    const ScratchFolder scratch;
+    const auto state = scratch.file ("ignored.state");
+    ASSERT_TRUE (state.replaceWithText ("these bytes are no saved state"));
+    const juce::StringArray notes { "--note", "57:100:0:24000", "--seconds", "1" };
+    auto withState = notes;
+    withState.addArray ({ "--state-in", state.getFullPathName() });
+
+    const auto plain = renderWithCli (scratch.file ("plain.wav"), notes);
+    const auto ignored = renderWithCli (scratch.file ("ignored.wav"), withState);
+
+    EXPECT_TRUE (zel::test::identical (ignored, plain));
+}
+} // namespace

@@ -1,0 +1,57 @@
+#include "tests/host/ZelpadRunner.h"
+
+#include "tests/host/BuiltArtefacts.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace zel::test
+{
+namespace
+{
+constexpr int timeoutMs = 300000;
+} // namespace
+
+ZelpadResult runZelpad (const juce::StringArray& arguments, Display display)
+{
+    // ChildProcess merges or drops stderr; a shell sends it to a file of its own instead.
+    const juce::TemporaryFile errorFile (".txt");
+    juce::StringArray command { "/bin/sh", "-c", "err=$1; shift; exec \"$@\" 2>\"$err\"", "sh", errorFile.getFile().getFullPathName() };
+    if (display == Display::none)
+        command.addArray ({ "env", "-u", "DISPLAY" });
+    command.add (zelpadExecutable().getFullPathName());
+    command.addArray (arguments);
+
+    ZelpadResult result;
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return result;
+
+    result.standardOutput = process.readAllProcessOutput();
+    if (process.waitForProcessToFinish (timeoutMs))
+        result.exitCode = static_cast<int> (process.getExitCode());
+    result.standardError = errorFile.getFile().loadFileAsString();
+    return result;
+}
+
+juce::StringArray renderArguments (const juce::File& output)
+{
+    return { "render", "--plugin", builtBundle().getFullPathName(), "--out", output.getFullPathName() };
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file, double* sampleRate)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    juce::WavAudioFormat format;
+    const std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> buffer (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    if (sampleRate != nullptr)
+        *sampleRate = reader->sampleRate;
+    return buffer;
+}
+} // namespace zel::test

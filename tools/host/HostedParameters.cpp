@@ -1,0 +1,70 @@
+#include "tools/host/HostedParameters.h"
+
+#include "tools/host/ZelPadParameters.h"
+
+namespace zel::host
+{
+namespace
+{
+constexpr int maximumTextLength = 1024;
+constexpr bool studioOneCompatibleIds = true; // JUCE's default for the IDs it gives VST3 parameters
+} // namespace
+
+juce::uint32 getVst3Id (const juce::AudioProcessorParameter& parameter)
+{
+    if (const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
+        return static_cast<juce::uint32> (hosted->getParameterID().getLargeIntValue());
+    return 0;
+}
+
+juce::String findZelPadId (const juce::AudioProcessorParameter& parameter)
+{
+    const auto vst3Id = getVst3Id (parameter);
+
+    for (const auto& known : zelPadParameters())
+        if (juce::VST3ClientExtensions::convertJuceParameterId (known.id, studioOneCompatibleIds) == vst3Id)
+            return known.id;
+
+    return {};
+}
+
+std::vector<HostedParameter> listAutomatableParameters (juce::AudioPluginInstance& instance)
+{
+    std::vector<HostedParameter> result;
+
+    for (auto* parameter : instance.getParameters())
+    {
+        if (! parameter->isAutomatable())
+            continue;
+
+        HostedParameter entry;
+        entry.index = parameter->getParameterIndex();
+        entry.vst3Id = getVst3Id (*parameter);
+        entry.id = findZelPadId (*parameter);
+        entry.name = parameter->getName (maximumTextLength);
+        entry.defaultValue = parameter->getDefaultValue();
+        entry.defaultText = parameter->getText (entry.defaultValue, maximumTextLength);
+        entry.minimumText = parameter->getText (0.0f, maximumTextLength);
+        entry.maximumText = parameter->getText (1.0f, maximumTextLength);
+        result.push_back (entry);
+    }
+
+    return result;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& id)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->isAutomatable() && findZelPadId (*parameter) == id)
+            return parameter;
+    return nullptr;
+}
+
+juce::AudioProcessorParameter* findParameterByName (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (maximumTextLength) == name)
+            return parameter;
+    return nullptr;
+}
+} // namespace zel::host

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace zel::host
+{
+// One automatable parameter as a VST3 host sees it. Values are normalised (0 to 1);
+// the texts are the plug-in's own.
+struct HostedParameter
+{
+    int index = 0;             // position in the host's parameter list
+    juce::uint32 vst3Id = 0;   // the VST3 parameter ID
+    juce::String id;           // ZEL PAD's string ID, empty for the wrapper's own parameters
+    juce::String name;
+    float defaultValue = 0.0f;
+    juce::String defaultText;
+    juce::String minimumText;  // text at normalised 0
+    juce::String maximumText;  // text at normalised 1
+};
+
+// The automatable parameters in host order; JUCE's hosting adds thousands of
+// non-automatable MIDI controller stand-ins, which are left out.
+std::vector<HostedParameter> listAutomatableParameters (juce::AudioPluginInstance& instance);
+
+// The VST3 ID of a hosted parameter.
+juce::uint32 getVst3Id (const juce::AudioProcessorParameter& parameter);
+
+// ZEL PAD's string ID of a hosted parameter. The VST3 IDs JUCE gives a plug-in's parameters
+// are hashes of their string IDs, so matching the hashes maps them exactly.
+juce::String findZelPadId (const juce::AudioProcessorParameter& parameter);
+
+// The hosted parameter with ZEL PAD's string ID `id`, or null.
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& id);
+
+// The hosted parameter called `name`, or null.
+juce::AudioProcessorParameter* findParameterByName (juce::AudioPluginInstance& instance, const juce::String& name);
+} // namespace zel::host

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "tools/host/NoteEvents.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace zel::host
+{
+// Opens the plug-in's own editor in a window on the X display, plays the held notes (if
+// any) through the instance block by block while the message loop runs, so that timers,
+// meters and repaints happen as in a live host, then grabs the editor's pixels at the size
+// it reports. Needs an X display.
+juce::Result captureEditor (juce::AudioPluginInstance& instance,
+                            const std::vector<NoteEvent>& heldNotes,
+                            double sampleRate,
+                            int blockSize,
+                            juce::Image& image);
+} // namespace zel::host

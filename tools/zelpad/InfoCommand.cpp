@@ -1,0 +1,210 @@
+#include "tools/zelpad/CommandLine.h"
+#include "tools/zelpad/Commands.h"
+
+#include "tools/host/HostedParameters.h"
+#include "tools/host/PluginLoader.h"
+#include "tools/host/Programs.h"
+#include "tools/host/RawFactory.h"
+
+#include <iostream>
+
+namespace zel::cli
+{
+namespace
+{
+constexpr double infoSampleRate = 48000.0;
+constexpr int infoBlockSize = 512;
+
+const char* const helpText = R"(Usage: zelpad info [--plugin P] [--json]
+
+Describes the plug-in as a VST3 host sees it: the factory and its classes (read from the
+module binary itself), the buses, the automatable parameters in host order and the programs.
+
+  --plugin P   VST3 bundle (default ~/.vst3/ZEL PAD.vst3)
+  --json       print one JSON object instead of text
+  --help       this text
+)";
+
+juce::String hex (juce::int64 value)
+{
+    return "0x" + juce::String::toHexString (value);
+}
+
+juce::var toVar (const host::FactoryClass& factoryClass)
+{
+    juce::DynamicObject::Ptr object (new juce::DynamicObject());
+    object->setProperty ("category", factoryClass.category);
+    object->setProperty ("name", factoryClass.name);
+    object->setProperty ("subCategories", factoryClass.subCategories);
+    object->setProperty ("vendor", factoryClass.vendor);
+    object->setProperty ("version", factoryClass.version);
+    object->setProperty ("sdkVersion", factoryClass.sdkVersion);
+    object->setProperty ("classId", factoryClass.classId);
+    object->setProperty ("flags", static_cast<juce::int64> (factoryClass.flags));
+    object->setProperty ("cardinality", factoryClass.cardinality);
+    return juce::var (object.get());
+}
+
+juce::var toVar (const host::HostedParameter& parameter)
+{
+    juce::DynamicObject::Ptr object (new juce::DynamicObject());
+    object->setProperty ("index", parameter.index);
+    object->setProperty ("vst3Id", static_cast<juce::int64> (parameter.vst3Id));
+    object->setProperty ("id", parameter.id);
+    object->setProperty ("name", parameter.name);
+    object->setProperty ("default", parameter.defaultValue);
+    object->setProperty ("defaultText", parameter.defaultText);
+    object->setProperty ("minimumText", parameter.minimumText);
+    object->setProperty ("maximumText", parameter.maximumText);
+    return juce::var (object.get());
+}
+
+juce::var busesToVar (juce::AudioPluginInstance& instance, bool isInput)
+{
+    juce::Array<juce::var> buses;
+    for (int i = 0; i < instance.getBusCount (isInput); ++i)
+    {
+        const auto* bus = instance.getBus (isInput, i);
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        object->setProperty ("name", bus->getName());
+        object->setProperty ("layout", bus->getCurrentLayout().getDescription());
+        object->setProperty ("channels", bus->getNumberOfChannels());
+        buses.add (juce::var (object.get()));
+    }
+    return buses;
+}
+
+juce::var toJson (const juce::File& bundle, juce::AudioPluginInstance& instance, const host::FactoryInfo& factory)
+{
+    const auto description = instance.getPluginDescription();
+
+    juce::DynamicObject::Ptr root (new juce::DynamicObject());
+    root->setProperty ("plugin", bundle.getFullPathName());
+    root->setProperty ("name", description.name);
+    root->setProperty ("vendor", description.manufacturerName);
+    root->setProperty ("version", description.version);
+
+    juce::DynamicObject::Ptr factoryObject (new juce::DynamicObject());
+    factoryObject->setProperty ("vendor", factory.vendor);
+    factoryObject->setProperty ("url", factory.url);
+    factoryObject->setProperty ("email", factory.email);
+    factoryObject->setProperty ("flags", factory.flags);
+    juce::Array<juce::var> classes;
+    for (const auto& factoryClass : factory.classes)
+        classes.add (toVar (factoryClass));
+    factoryObject->setProperty ("classes", classes);
+    root->setProperty ("factory", juce::var (factoryObject.get()));
+
+    juce::DynamicObject::Ptr busesObject (new juce::DynamicObject());
+    busesObject->setProperty ("inputs", busesToVar (instance, true));
+    busesObject->setProperty ("outputs", busesToVar (instance, false));
+    busesObject->setProperty ("midiInput", instance.acceptsMidi());
+    busesObject->setProperty ("midiOutput", instance.producesMidi());
+    root->setProperty ("buses", juce::var (busesObject.get()));
+
+    juce::Array<juce::var> parameters;
+    for (const auto& parameter : host::listAutomatableParameters (instance))
+        parameters.add (toVar (parameter));
+    root->setProperty ("parameters", parameters);
+
+    juce::Array<juce::var> programs;
+    for (const auto& name : host::getProgramNames (instance))
+        programs.add (name);
+    root->setProperty ("programs", programs);
+
+    return juce::var (root.get());
+}
+
+void printBuses (juce::AudioPluginInstance& instance, bool isInput, juce::String& text)
+{
+    const juce::String direction = isInput ? "input" : "output";
+    if (instance.getBusCount (isInput) == 0)
+        text << "  no audio " << direction << "\n";
+
+    for (int i = 0; i < instance.getBusCount (isInput); ++i)
+    {
+        const auto* bus = instance.getBus (isInput, i);
+        text << "  audio " << direction << " " << i << " \"" << bus->getName() << "\": "
+             << bus->getCurrentLayout().getDescription() << " (" << bus->getNumberOfChannels() << " channels)\n";
+    }
+}
+
+juce::String toText (const juce::File& bundle, juce::AudioPluginInstance& instance, const host::FactoryInfo& factory)
+{
+    const auto description = instance.getPluginDescription();
+    juce::String text;
+
+    text << description.name << " " << description.version << " by " << description.manufacturerName << "\n"
+         << "Bundle: " << bundle.getFullPathName() << "\n\n";
+
+    text << "Factory: vendor \"" << factory.vendor << "\", url \"" << factory.url << "\", email \"" << factory.email
+         << "\", flags " << hex (factory.flags) << "\n";
+    for (size_t i = 0; i < factory.classes.size(); ++i)
+    {
+        const auto& factoryClass = factory.classes[i];
+        text << "  class " << static_cast<int> (i) << ": " << factoryClass.category << "\n"
+             << "    name \"" << factoryClass.name << "\", subcategories \"" << factoryClass.subCategories << "\", vendor \""
+             << factoryClass.vendor << "\"\n"
+             << "    version \"" << factoryClass.version << "\", SDK \"" << factoryClass.sdkVersion << "\"\n"
+             << "    class ID " << factoryClass.classId << ", flags " << hex (factoryClass.flags) << ", cardinality "
+             << hex (factoryClass.cardinality) << "\n";
+    }
+
+    text << "\nBuses:\n";
+    printBuses (instance, true, text);
+    printBuses (instance, false, text);
+    text << "  MIDI input: " << (instance.acceptsMidi() ? "yes" : "no") << ", MIDI output: " << (instance.producesMidi() ? "yes" : "no") << "\n";
+
+    text << "\nAutomatable parameters (host order):\n"
+         << "  " << juce::String ("index").paddedRight (' ', 7) << juce::String ("VST3 ID").paddedRight (' ', 12)
+         << juce::String ("ID").paddedRight (' ', 9) << juce::String ("name").paddedRight (' ', 12)
+         << juce::String ("default").paddedRight (' ', 22) << juce::String ("at 0").paddedRight (' ', 14) << "at 1\n";
+    for (const auto& parameter : host::listAutomatableParameters (instance))
+    {
+        const auto defaultColumn = juce::String (parameter.defaultValue, 4) + " (" + parameter.defaultText + ")";
+        text << "  " << juce::String (parameter.index).paddedRight (' ', 7) << juce::String (parameter.vst3Id).paddedRight (' ', 12)
+             << (parameter.id.isEmpty() ? juce::String ("-") : parameter.id).paddedRight (' ', 9) << parameter.name.paddedRight (' ', 12)
+             << defaultColumn.paddedRight (' ', 22) << parameter.minimumText.paddedRight (' ', 14) << parameter.maximumText << "\n";
+    }
+
+    text << "\nPrograms:\n";
+    const auto programs = host::getProgramNames (instance);
+    for (int i = 0; i < programs.size(); ++i)
+        text << "  " << i << " " << programs[i] << "\n";
+
+    return text;
+}
+} // namespace
+
+int runInfo (const juce::StringArray& arguments)
+{
+    CommandLine options;
+    if (const auto parsed = CommandLine::parse (arguments, { { "plugin" }, { "json", false }, { "help", false } }, options); parsed.failed())
+        return reportError (parsed.getErrorMessage() + " (try zelpad info --help)", exitUsage);
+
+    if (options.has ("help"))
+    {
+        std::cout << helpText;
+        return 0;
+    }
+
+    const auto bundle = options.has ("plugin") ? juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("plugin"))
+                                               : host::defaultPluginPath();
+
+    host::FactoryInfo factory;
+    if (const auto read = host::readRawFactory (bundle, factory); read.failed())
+        return reportError (read.getErrorMessage(), exitFailure);
+
+    juce::String error;
+    const auto instance = host::loadPlugin (bundle, infoSampleRate, infoBlockSize, error);
+    if (instance == nullptr)
+        return reportError (error, exitFailure);
+
+    if (options.has ("json"))
+        std::cout << juce::JSON::toString (toJson (bundle, *instance, factory)) << std::endl;
+    else
+        std::cout << toText (bundle, *instance, factory);
+
+    return 0;
+}
+} // namespace zel::cli
