@@ -174,10 +174,16 @@ void forEachParameter (const juce::Array<juce::AudioProcessorParameter*>& parame
 // (invalid UTF-8, embedded nulls) would make the next saved state unreadable.
 bool savesFaithfully (const juce::ValueTree& tree)
 {
-    juce::MemoryOutputStream stream;
-    tree.writeToStream (stream);
-    const auto reread = read (stream.getData(), static_cast<int> (stream.getDataSize()));
-    return reread.isValid() && reread.isEquivalentTo (tree);
+    juce::MemoryOutputStream written;
+    tree.writeToStream (written);
+    const auto reread = read (written.getData(), static_cast<int> (written.getDataSize()));
+    if (! reread.isValid())
+        return false;
+
+    juce::MemoryOutputStream rewritten;
+    reread.writeToStream (rewritten);
+    return written.getDataSize() == rewritten.getDataSize()
+           && std::memcmp (written.getData(), rewritten.getData(), written.getDataSize()) == 0;
 }
 
 juce::ValueTree parametersOnly (const juce::ValueTree& tree, const juce::Array<juce::AudioProcessorParameter*>& parameters)

@@ -4,6 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+inline constexpr const char* allParameterIds[] { "bright", "motion", "shimmer", "odd", "attack", "release", "space", "drive", "volume" };
+
+// Every parameter's value in its own units, by ID.
+inline std::map<juce::String, float> parameterValues (PadProcessor& processor)
+{
+    std::map<juce::String, float> result;
+    for (const auto* id : allParameterIds)
+        result[id] = processor.apvts.getRawParameterValue (id)->load();
+    return result;
+}
+
 // A processor as a host would hold it: prepared, with parameters set in their own units.
 class ProcessorTest : public ::testing::Test
 {

@@ -1,19 +1,6 @@
 #include "plugin/Presets.h"
 #include "tests/plugin/ProcessorFixture.h"
 
-namespace
-{
-const char* const parameterIds[] { "bright", "motion", "shimmer", "odd", "attack", "release", "space", "drive", "volume" };
-
-std::map<juce::String, float> values (PadProcessor& processor)
-{
-    std::map<juce::String, float> result;
-    for (const auto* id : parameterIds)
-        result[id] = processor.apvts.getRawParameterValue (id)->load();
-    return result;
-}
-} // namespace
-
 using Programs = ProcessorTest;
 
 TEST_F (Programs, FourFactoryProgramsWithFixedNames)
@@ -58,7 +45,7 @@ TEST_F (Programs, SelectingSetsOnlyListedParameters)
     processor.setCurrentProgram (0);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
 
-    const auto v = values (processor);
+    const auto v = parameterValues (processor);
     EXPECT_NEAR (v.at ("odd"), 0.7f, 1e-6f);
     EXPECT_NEAR (v.at ("attack"), 2.0f, 1e-5f);
     EXPECT_NEAR (v.at ("release"), 5.0f, 1e-5f);
@@ -72,11 +59,11 @@ TEST_F (Programs, NoProgramTouchesTheMasterParameters)
     set ("space", 0.9f);
     set ("drive", 0.8f);
     set ("volume", -33.0f);
-    const auto before = values (processor);
+    const auto before = parameterValues (processor);
     for (int program = 0; program < 4; ++program)
     {
         processor.setCurrentProgram (program);
-        const auto after = values (processor);
+        const auto after = parameterValues (processor);
         for (const auto* id : { "space", "drive", "volume" })
             EXPECT_EQ (after.at (id), before.at (id)) << id << " after program " << program;
     }
@@ -86,12 +73,12 @@ TEST_F (Programs, OutOfRangeIndicesChangeNothing)
 {
     processor.setCurrentProgram (2);
     set ("bright", 0.1f);
-    const auto before = values (processor);
+    const auto before = parameterValues (processor);
     for (int index : { -1, 4, 1000, std::numeric_limits<int>::min() })
     {
         processor.setCurrentProgram (index);
         EXPECT_EQ (processor.getCurrentProgram(), 2) << index;
-        EXPECT_EQ (values (processor), before) << index;
+        EXPECT_EQ (parameterValues (processor), before) << index;
     }
 }
 

@@ -4,15 +4,7 @@
 
 namespace
 {
-const char* const parameterIds[] { "bright", "motion", "shimmer", "odd", "attack", "release", "space", "drive", "volume" };
 
-std::map<juce::String, float> values (PadProcessor& processor)
-{
-    std::map<juce::String, float> result;
-    for (const auto* id : parameterIds)
-        result[id] = processor.apvts.getRawParameterValue (id)->load();
-    return result;
-}
 
 juce::MemoryBlock save (PadProcessor& processor)
 {
@@ -50,7 +42,7 @@ juce::ValueTree paramTree (std::initializer_list<std::pair<const char*, juce::va
 
 void expectInRange (PadProcessor& processor)
 {
-    for (const auto* id : parameterIds)
+    for (const auto* id : allParameterIds)
     {
         auto* parameter = processor.apvts.getParameter (id);
         const float value = processor.apvts.getRawParameterValue (id)->load();
@@ -93,7 +85,7 @@ TEST_F (State, RoundTripIntoAFreshInstanceLeavesItsProgramAlone)
 
     PadProcessor fresh;
     restore (fresh, saved);
-    EXPECT_EQ (values (fresh), values (processor));
+    EXPECT_EQ (parameterValues (fresh), parameterValues (processor));
     EXPECT_EQ (fresh.getCurrentProgram(), 0);
 }
 
@@ -101,7 +93,7 @@ TEST_F (State, UnreadableDataChangesNothing)
 {
     set ("bright", 0.123f);
     set ("volume", -42.0f);
-    const auto before = values (processor);
+    const auto before = parameterValues (processor);
     const auto good = save (processor);
 
     juce::Random random (42);
@@ -131,16 +123,16 @@ TEST_F (State, UnreadableDataChangesNothing)
     for (size_t i = 0; i < cases.size(); ++i)
     {
         restore (processor, cases[i]);
-        EXPECT_EQ (values (processor), before) << "case " << i;
+        EXPECT_EQ (parameterValues (processor), before) << "case " << i;
     }
     processor.setStateInformation (nullptr, 100);
     processor.setStateInformation (good.getData(), -5);
-    EXPECT_EQ (values (processor), before);
+    EXPECT_EQ (parameterValues (processor), before);
 }
 
 TEST_F (State, DeeplyNestedTreesAreRefusedWithoutExhaustingTheStack)
 {
-    const auto before = values (processor);
+    const auto before = parameterValues (processor);
     juce::MemoryOutputStream stream;
     constexpr int depth = 200000;
     for (int i = 0; i < depth; ++i)
@@ -153,19 +145,19 @@ TEST_F (State, DeeplyNestedTreesAreRefusedWithoutExhaustingTheStack)
     stream.writeCompressedInt (0);
     stream.writeCompressedInt (0);
     processor.setStateInformation (stream.getData(), static_cast<int> (stream.getDataSize()));
-    EXPECT_EQ (values (processor), before);
+    EXPECT_EQ (parameterValues (processor), before);
 }
 
 TEST_F (State, ReadableTreesApplyWhatTheyHoldAndKeepTheRest)
 {
     set ("motion", 0.9f);
     set ("drive", 0.7f);
-    const auto before = values (processor);
+    const auto before = parameterValues (processor);
 
     // Missing parameters keep their values; unknown IDs are ignored; the tree's
     // type is not checked; a child without a value means the default.
     restore (processor, encode (paramTree ({ { "bright", 0.25f }, { "nonsense", 3.0f }, { "volume", juce::var() } }, "SOMETHING_ELSE")));
-    auto after = values (processor);
+    auto after = parameterValues (processor);
     EXPECT_FLOAT_EQ (after.at ("bright"), 0.25f);
     EXPECT_FLOAT_EQ (after.at ("volume"), -10.0f);
     EXPECT_EQ (after.at ("motion"), before.at ("motion"));
