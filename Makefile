@@ -10,15 +10,16 @@ vst3_dir := $(HOME)/.vst3
 bin_dir := $(HOME)/.local/bin
 with_display := bash scripts/with-display.sh
 
-# Sanitizer builds: every test under ASan + UBSan; the threaded ones under TSan.
+# One clang build with AddressSanitizer + UndefinedBehaviorSanitizer runs the whole suite and the
+# fuzzer; a ThreadSanitizer build runs the tests where threads meet.
 sanitizer_flags := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELPAD_VALIDATE=OFF -DZELPAD_BUILD_BENCHMARKS=OFF
 threaded_tests := WhileAudio|Stress|HostCallOrder
-export ASAN_OPTIONS := detect_leaks=1:abort_on_error=1:suppressions=$(CURDIR)/tests/sanitizers/asan.supp
+export ASAN_OPTIONS := detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS := suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS := halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 
-.PHONY: all deps build test test-unit test-sanitize fuzz demo install bench screenshot clean
+.PHONY: all deps build test test-unit test-sanitize test-asan test-tsan fuzz demo install bench screenshot clean
 
 all: build
 
@@ -31,26 +32,32 @@ $(BUILD_DIR)/build.ninja:
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The whole suite: unit, end-to-end and validator tests, the fuzzer, then the sanitizer builds.
-test: test-unit fuzz test-sanitize
+# Everything: the suite with the validator, then the sanitized suite, the fuzzer and the threaded tests under TSan.
+test: test-unit test-sanitize
 
 test-unit: build
 	$(with_display) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	@grep -h "^Result: .* tests passed" $(BUILD_DIR)/Testing/Temporary/LastTest.log | sed 's/^/VST3 validator (extensive): /'
 
-test-sanitize: deps
-	cmake -S . -B build-asan $(sanitizer_flags) -DZELPAD_SANITIZE=address
+test-sanitize: test-asan fuzz test-tsan
+
+build-asan/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B build-asan $(sanitizer_flags) -DZELPAD_SANITIZE=address -DZELPAD_FUZZ=ON
+
+build-tsan/build.ninja:
+	cmake -S . -B build-tsan $(sanitizer_flags) -DZELPAD_SANITIZE=thread
+
+test-asan: deps build-asan/build.ninja
 	cmake --build build-asan -j $(JOBS)
 	$(with_display) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
-	cmake -S . -B build-tsan $(sanitizer_flags) -DZELPAD_SANITIZE=thread
+
+fuzz: deps build-asan/build.ninja
+	cmake --build build-asan -j $(JOBS) --target zelpad_state_fuzzer
+	bash scripts/run-fuzzer.sh build-asan/tests/fuzz/zelpad_state_fuzzer $(FUZZ_SECONDS) build-asan/fuzz
+
+test-tsan: deps build-tsan/build.ninja
 	cmake --build build-tsan -j $(JOBS)
 	$(with_display) ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(threaded_tests)'
-
-fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DZELPAD_FUZZ=ON -DZELPAD_BUILD_TESTS=OFF -DZELPAD_BUILD_BENCHMARKS=OFF -DZELPAD_VALIDATE=OFF
-	cmake --build build-fuzz -j $(JOBS) --target zelpad_state_fuzzer
-	bash scripts/run-fuzzer.sh build-fuzz/tests/fuzz/zelpad_state_fuzzer $(FUZZ_SECONDS) build-fuzz/fuzz
 
 install: build
 	mkdir -p "$(vst3_dir)" "$(bin_dir)"
@@ -68,4 +75,4 @@ screenshot: build
 	$(with_display) $(BUILD_DIR)/tools/zelpad screenshot --plugin "$(bundle)" --program 2 --note 60:100 --note 64:100 --note 67:100 --out docs/editor.png
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD_DIR) build-asan build-tsan

@@ -4,8 +4,6 @@
 
 namespace
 {
-
-
 juce::MemoryBlock save (PadProcessor& processor)
 {
     juce::MemoryBlock block;
