@@ -10,14 +10,16 @@ vst3_dir := $(HOME)/.vst3
 bin_dir := $(HOME)/.local/bin
 with_display := bash scripts/with-display.sh
 
-# One clang build with AddressSanitizer + UndefinedBehaviorSanitizer runs the whole suite and the
-# fuzzer; a ThreadSanitizer build runs the tests where threads meet.
+# Sanitizer builds: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, the tests
+# where threads meet under ThreadSanitizer, and the fuzzer in a clang build of its own.
 sanitizer_flags := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELPAD_VALIDATE=OFF -DZELPAD_BUILD_BENCHMARKS=OFF
 threaded_tests := WhileAudio|Stress|HostCallOrder
 export ASAN_OPTIONS := detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS := suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
-export TSAN_OPTIONS := halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
+# The deadlock detector is off: the mutexes JUCE leaves locked (see tsan.supp) pile up past its
+# limit of 64 held locks and it aborts on an internal check.
+export TSAN_OPTIONS := halt_on_error=1:detect_deadlocks=0:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 
 .PHONY: all deps build test test-unit test-sanitize test-asan test-tsan fuzz demo install bench screenshot clean
 
@@ -42,7 +44,10 @@ test-unit: build
 test-sanitize: test-asan fuzz test-tsan
 
 build-asan/build.ninja:
-	CC=clang CXX=clang++ cmake -S . -B build-asan $(sanitizer_flags) -DZELPAD_SANITIZE=address -DZELPAD_FUZZ=ON
+	cmake -S . -B build-asan $(sanitizer_flags) -DZELPAD_SANITIZE=address
+
+build-fuzz/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(sanitizer_flags) -DZELPAD_FUZZ=ON -DZELPAD_BUILD_TESTS=OFF
 
 build-tsan/build.ninja:
 	cmake -S . -B build-tsan $(sanitizer_flags) -DZELPAD_SANITIZE=thread
@@ -51,9 +56,9 @@ test-asan: deps build-asan/build.ninja
 	cmake --build build-asan -j $(JOBS)
 	$(with_display) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
-fuzz: deps build-asan/build.ninja
-	cmake --build build-asan -j $(JOBS) --target zelpad_state_fuzzer
-	bash scripts/run-fuzzer.sh build-asan/tests/fuzz/zelpad_state_fuzzer $(FUZZ_SECONDS) build-asan/fuzz
+fuzz: deps build-fuzz/build.ninja
+	cmake --build build-fuzz -j $(JOBS) --target zelpad_state_fuzzer
+	bash scripts/run-fuzzer.sh build-fuzz/tests/fuzz/zelpad_state_fuzzer $(FUZZ_SECONDS) build-fuzz/fuzz
 
 test-tsan: deps build-tsan/build.ninja
 	cmake --build build-tsan -j $(JOBS)
@@ -75,4 +80,4 @@ screenshot: build
 	$(with_display) $(BUILD_DIR)/tools/zelpad screenshot --plugin "$(bundle)" --program 2 --note 60:100 --note 64:100 --note 67:100 --out docs/editor.png
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

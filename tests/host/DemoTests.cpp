@@ -33,24 +33,38 @@ double noteFrequency (int note)
     return 440.0 * std::pow (2.0, (note - 69) / 12.0);
 }
 
+struct DemoRender
+{
+    zel::test::ZelpadResult result;
+    juce::AudioBuffer<float> audio;
+};
+
+// Rendered by zelpad on first use and kept for the rest of the run.
+const DemoRender& renderedDemo()
+{
+    static const auto demo = []
+    {
+        const zel::test::ScratchFolder scratch;
+        DemoRender render;
+        render.result = zel::test::runZelpad (zel::test::renderArguments (scratch.file ("demo.wav")));
+        render.audio = zel::test::readWav (scratch.file ("demo.wav"));
+        return render;
+    }();
+    return demo;
+}
+
+// A render that failed fails every test here, rather than showing up as skipped.
 class DemoRenderTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        const zel::test::ScratchFolder scratch;
-        auto arguments = zel::test::renderArguments (scratch.file ("demo.wav"));
-        const auto result = zel::test::runZelpad (arguments);
-        EXPECT_EQ (result.exitCode, 0) << result.standardError;
-        demo = zel::test::readWav (scratch.file ("demo.wav"));
+        ASSERT_EQ (renderedDemo().result.exitCode, 0) << renderedDemo().result.standardError;
+        ASSERT_GT (demo.getNumSamples(), 0) << "the rendered demo could not be read";
     }
 
-    static void TearDownTestSuite() { demo = {}; }
-
-    static juce::AudioBuffer<float> demo;
+    const juce::AudioBuffer<float>& demo = renderedDemo().audio;
 };
-
-juce::AudioBuffer<float> DemoRenderTest::demo;
 
 TEST_F (DemoRenderTest, LastsThePhrasePlusItsTail)
 {
@@ -60,8 +74,6 @@ TEST_F (DemoRenderTest, LastsThePhrasePlusItsTail)
 
 TEST_F (DemoRenderTest, IsAudibleWithoutClipping)
 {
-    ASSERT_GT (demo.getNumSamples(), 0);
-
     const auto peakDb = juce::Decibels::gainToDecibels (demo.getMagnitude (0, demo.getNumSamples()));
     double sumOfSquares = 0.0;
     for (int channel = 0; channel < demo.getNumChannels(); ++channel)
@@ -77,7 +89,6 @@ TEST_F (DemoRenderTest, IsAudibleWithoutClipping)
 
 TEST_F (DemoRenderTest, PeaksAtEachChordsFundamentals)
 {
-    ASSERT_GT (demo.getNumSamples(), 0);
     const auto quarterTone = std::pow (2.0, 1.0 / 24.0);
 
     for (const auto& chord : zel::host::demoChords())
