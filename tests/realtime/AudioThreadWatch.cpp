@@ -9,11 +9,9 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define ZELPAD_UNDER_SANITIZER 1
- #include <sanitizer/allocator_interface.h>
 #elif defined(__has_feature)
  #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
   #define ZELPAD_UNDER_SANITIZER 1
-  #include <sanitizer/allocator_interface.h>
  #endif
 #endif
 
@@ -32,6 +30,11 @@ void noteAllocation()
 } // namespace
 
 #if ZELPAD_UNDER_SANITIZER
+
+// The sanitizer runtimes own malloc; they report to hooks instead. Declared here
+// because GCC ships no header for it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, size_t),
+                                                         void (*onFree) (const volatile void*));
 
 namespace
 {

@@ -7,8 +7,8 @@
 
 namespace
 {
-// Knobs keep the slider's default sweep.
-const juce::Slider::RotaryParameters sweep = juce::Slider().getRotaryParameters();
+// Knobs keep the slider's default sweep: 1.2 pi to 2.8 pi.
+const juce::Slider::RotaryParameters sweep { juce::MathConstants<float>::pi * 1.2f, juce::MathConstants<float>::pi * 2.8f, true };
 
 juce::Image drawKnob (int width, int height, float position)
 {
@@ -61,6 +61,13 @@ bool isEmpty (const juce::Image& image)
     return true;
 }
 } // namespace
+
+TEST (ZelLookAndFeel, SweepIsTheSlidersDefault)
+{
+    const auto defaults = juce::Slider().getRotaryParameters();
+    EXPECT_FLOAT_EQ (defaults.startAngleRadians, sweep.startAngleRadians);
+    EXPECT_FLOAT_EQ (defaults.endAngleRadians, sweep.endAngleRadians);
+}
 
 TEST (ZelLookAndFeel, KnobWithoutRoomDrawsNothing)
 {
