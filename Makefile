@@ -12,7 +12,7 @@ with_display := bash scripts/with-display.sh
 
 # Sanitizer builds: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, the tests
 # where threads meet under ThreadSanitizer, and the fuzzer in a clang build of its own.
-sanitizer_flags := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELPAD_VALIDATE=OFF -DZELPAD_BUILD_BENCHMARKS=OFF
+sanitizer_flags := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELPAD_BUILD_BENCHMARKS=OFF
 threaded_tests := WhileAudio|Stress|HostCallOrder
 export ASAN_OPTIONS := detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS := suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
@@ -44,13 +44,13 @@ test-unit: build
 test-sanitize: test-asan fuzz test-tsan
 
 build-asan/build.ninja:
-	cmake -S . -B build-asan $(sanitizer_flags) -DZELPAD_SANITIZE=address
+	cmake -S . -B build-asan $(sanitizer_flags) -DZELPAD_VALIDATE=OFF -DZELPAD_SANITIZE=address
 
 build-fuzz/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(sanitizer_flags) -DZELPAD_FUZZ=ON -DZELPAD_BUILD_TESTS=OFF
 
 build-tsan/build.ninja:
-	cmake -S . -B build-tsan $(sanitizer_flags) -DZELPAD_SANITIZE=thread
+	cmake -S . -B build-tsan $(sanitizer_flags) -DZELPAD_VALIDATE=OFF -DZELPAD_SANITIZE=thread
 
 test-asan: deps build-asan/build.ninja
 	cmake --build build-asan -j $(JOBS)

@@ -22,5 +22,4 @@ target_compile_definitions(zelpad_juce_defaults INTERFACE
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0)
+    JUCE_USE_CURL=0)

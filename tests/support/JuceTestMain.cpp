@@ -3,7 +3,8 @@
 
 namespace
 {
-// The message manager and the rest of JUCE's GUI machinery live for the whole run.
+// The message manager and the rest of JUCE's GUI machinery live for the whole run: tests
+// create editors, and hosting needs the message manager on the thread that runs them.
 class JuceEnvironment : public ::testing::Environment
 {
 public:
