@@ -2,17 +2,18 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdlib>
+#include <stdexcept>
+
 namespace zel::test
 {
 // A folder of its own for one test's files, removed with everything in it afterwards.
 class ScratchFolder
 {
 public:
-    ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zelpad-test", {}, false))
-    {
-        folder.createDirectory();
-    }
+    // mkdtemp claims the name atomically: tests run in parallel processes, and a name merely
+    // checked to be free can be taken by another one before it is created.
+    ScratchFolder() : folder (createUniqueFolder()) {}
 
     ~ScratchFolder() { folder.deleteRecursively(); }
 
@@ -29,6 +30,14 @@ public:
     }
 
 private:
+    static juce::File createUniqueFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zelpad-test-XXXXXX").getFullPathName().toStdString();
+        if (mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("cannot create a scratch folder from " + pattern);
+        return juce::File (pattern);
+    }
+
     juce::File folder;
 
     JUCE_DECLARE_NON_COPYABLE (ScratchFolder)
