@@ -1,0 +1,39 @@
+#pragma once
+
+#include "plugin/VoiceParams.h"
+#include "tests/reference/ReferenceMasterChain.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+
+namespace zel::reference
+{
+// The whole instrument in its plainest form: eight reference voices in the
+// framework's own synthesiser, then the reference space, drive and volume.
+// Parameters are set directly in their own units, by ID; all nine must be set
+// before the first note.
+class ReferenceEngine
+{
+public:
+    static constexpr int numVoices = 8;
+
+    ReferenceEngine();
+
+    void setParameter (const juce::String& id, float value);
+    void prepare (double sampleRate);
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numOutputs = 2);
+
+    // Just the voices, without the master chain.
+    void renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+private:
+    std::atomic<float>& parameter (const juce::String& id);
+
+    std::array<std::atomic<float>, 9> values {};
+    VoiceParams voiceParams;
+    juce::Synthesiser synth;
+    ReferenceMasterChain chain;
+};
+} // namespace zel::reference
