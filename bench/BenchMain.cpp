@@ -1,3 +1,5 @@
+#include "bench/RealtimeSummary.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -10,7 +12,8 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
-    benchmark::RunSpecifiedBenchmarks();
+    zel::bench::RealtimeSummary summary;
+    benchmark::RunSpecifiedBenchmarks (&summary);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zel
 {
@@ -25,7 +26,39 @@ constexpr float defaultSize = 1.0f;
 constexpr float defaultDamping = 0.41f;
 constexpr float defaultPreDelayMs = 20.0f;
 
+// Four lines side by side, spelt out because GCC leaves the per-sample network
+// scalar, and scalar code runs it at two thirds of this speed.
+using Floats = float __attribute__((vector_size(4 * sizeof(float))));
+
+// A line's place in a history frame: even lines first, as the mix holds them.
+constexpr std::array<std::size_t, Reverb::numLines> frameSlot { 0, 4, 1, 5, 2, 6, 3, 7 };
+
 inline std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+// Calls body(start, count, writeIndex, readIndex) for each stretch of a ring
+// memory in which neither index wraps, so the body needs no index checks.
+template <typename Body>
+void walkRing(int numSamples, int size, int& writeIndex, int delay, Body&& body)
+{
+    int w = writeIndex;
+    int r = w - delay;
+    if (r < 0)
+        r += size;
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int count = std::min({ numSamples - start, size - w, size - r });
+        body(start, count, w, r);
+        start += count;
+        w += count;
+        if (w == size)
+            w = 0;
+        r += count;
+        if (r == size)
+            r = 0;
+    }
+    writeIndex = w;
+}
 } // namespace
 
 void Reverb::prepare(double newSampleRate)
@@ -36,9 +69,9 @@ void Reverb::prepare(double newSampleRate)
     {
         lineTimesMs[i] = lineBaseTimesMs[i];
         // Twice the base time leaves room for size factors up to 2.
-        const auto capacity = static_cast<std::size_t>(((lineTimesMs[i] * 0.001) * sampleRate) * 2.0) + memoryMargin;
-        lines[i].assign(capacity, 0.0f);
+        lineCapacities[i] = static_cast<std::size_t>(((lineTimesMs[i] * 0.001) * sampleRate) * 2.0) + memoryMargin;
     }
+    lineHistory.assign(*std::max_element(lineCapacities.begin(), lineCapacities.end()) * numLines, 0.0f);
 
     for (std::size_t k = 0; k < numAllpasses; ++k)
     {
@@ -48,6 +81,7 @@ void Reverb::prepare(double newSampleRate)
     }
 
     preDelayBuffer.assign(static_cast<std::size_t>(sampleRate * maxPreDelaySeconds) + memoryMargin, 0.0f);
+    diffused.assign(at(chunkLength), 0.0f);
 
     setParameters(defaultDecaySeconds, defaultSize, defaultDamping, defaultPreDelayMs);
     reset();
@@ -59,7 +93,7 @@ void Reverb::setParameters(float decaySeconds, float size, float dampingCoeffici
 
     for (std::size_t i = 0; i < numLines; ++i)
     {
-        const double longest = static_cast<double>(lines[i].size()) - 1.0;
+        const double longest = static_cast<double>(lineCapacities[i]) - 1.0;
         const double wanted = ((lineTimesMs[i] * 0.001) * sampleRate) * static_cast<double>(size);
         // Limiting before truncation keeps huge factors from overflowing the int.
         lineLengths[i] = std::max(static_cast<int>(std::min(wanted, longest)), 1);
@@ -79,13 +113,12 @@ void Reverb::setParameters(float decaySeconds, float size, float dampingCoeffici
 
 void Reverb::reset()
 {
-    for (auto& line : lines)
-        std::fill(line.begin(), line.end(), 0.0f);
+    std::fill(lineHistory.begin(), lineHistory.end(), 0.0f);
     for (auto& allpass : allpasses)
         std::fill(allpass.begin(), allpass.end(), 0.0f);
     std::fill(preDelayBuffer.begin(), preDelayBuffer.end(), 0.0f);
 
-    lineWritePos.fill(0);
+    historyWritePos = 0;
     allpassWritePos.fill(0);
     preDelayWritePos = 0;
     dampState.fill(0.0f);
@@ -93,64 +126,146 @@ void Reverb::reset()
 
 void Reverb::process(float* left, float* right, int numSamples)
 {
-    const int preDelaySize = static_cast<int>(preDelayBuffer.size());
-
-    for (int j = 0; j < numSamples; ++j)
+    for (int start = 0; start < numSamples;)
     {
-        const float in = (left[j] + right[j]) * inputScale;
-
-        // Writing before reading lets a pre-delay of 0 pass the input through.
-        const int w = preDelayWritePos;
-        preDelayBuffer[at(w)] = in;
-        float x = preDelayBuffer[at((w + preDelaySize - preDelaySamples) % preDelaySize)];
-        preDelayWritePos = (w + 1) % preDelaySize;
-
-        for (std::size_t k = 0; k < numAllpasses; ++k)
-        {
-            auto& memory = allpasses[k];
-            const int s = static_cast<int>(memory.size());
-            const int p = allpassWritePos[k];
-            const float v = memory[at((p - allpassLengths[k] + s) % s)];
-            const float y = x * -allpassCoefficient + v;
-            memory[at(p)] = y * allpassCoefficient + x;
-            allpassWritePos[k] = (p + 1) % s;
-            x = y;
-        }
-
-        std::array<float, numLines> m;
-        for (std::size_t i = 0; i < numLines; ++i)
-        {
-            const int s = static_cast<int>(lines[i].size());
-            const float d = lines[i][at((lineWritePos[i] - lineLengths[i] + s) % s)];
-            dampState[i] = (d - dampState[i]) * damping + dampState[i];
-            m[i] = lineGains[i] * dampState[i];
-        }
-
-        for (std::size_t stride = 1; stride < numLines; stride *= 2)
-            for (std::size_t group = 0; group < numLines; group += 2 * stride)
-                for (std::size_t q = group; q < group + stride; ++q)
-                {
-                    const float a = m[q];
-                    const float b = m[q + stride];
-                    m[q] = a + b;
-                    m[q + stride] = a - b;
-                }
-
-        for (auto& value : m)
-            value *= mixScale;
-
-        // Alternating the input's sign decorrelates the lines feeding left and right.
-        for (std::size_t i = 0; i < numLines; ++i)
-        {
-            auto& line = lines[i];
-            const int pos = lineWritePos[i];
-            line[at(pos)] = (i % 2 == 0) ? x + m[i] : m[i] - x;
-            lineWritePos[i] = (pos + 1) % static_cast<int>(line.size());
-        }
-
-        left[j] = (((m[0] + m[2]) + m[4]) + m[6]) * outputScale;
-        right[j] = (((m[1] + m[3]) + m[5]) + m[7]) * outputScale;
+        const int count = std::min(numSamples - start, chunkLength);
+        diffuse(left + start, right + start, count);
+        runLines(left + start, right + start, count);
+        start += count;
     }
+}
+
+// Nothing flows back from the lines into the pre-delay or the diffusers, so
+// each stage can run over the whole chunk before the next one starts.
+void Reverb::diffuse(const float* left, const float* right, int numSamples)
+{
+    float* const x = diffused.data();
+
+    // Writing before reading lets a pre-delay of 0 pass the input through.
+    float* const preDelay = preDelayBuffer.data();
+    walkRing(numSamples, static_cast<int>(preDelayBuffer.size()), preDelayWritePos, preDelaySamples,
+             [&](int start, int count, int w, int r) {
+                 float* const to = preDelay + w;
+                 const float* const from = preDelay + r;
+                 for (int j = 0; j < count; ++j)
+                 {
+                     to[j] = (left[start + j] + right[start + j]) * inputScale;
+                     x[start + j] = from[j];
+                 }
+             });
+
+    for (std::size_t k = 0; k < numAllpasses; ++k)
+    {
+        float* const memory = allpasses[k].data();
+        walkRing(numSamples, static_cast<int>(allpasses[k].size()), allpassWritePos[k], allpassLengths[k],
+                 [&](int start, int count, int w, int r) {
+                     float* const to = memory + w;
+                     const float* const from = memory + r;
+                     for (int j = start; j < start + count; ++j)
+                     {
+                         const float v = from[j - start];
+                         const float y = x[j] * -allpassCoefficient + v;
+                         to[j - start] = y * allpassCoefficient + x[j];
+                         x[j] = y;
+                     }
+                 });
+    }
+}
+
+void Reverb::runLines(float* left, float* right, int numSamples)
+{
+    const int rows = static_cast<int>(lineHistory.size() / numLines);
+    std::array<int, numLines> readRow;
+    for (std::size_t i = 0; i < numLines; ++i)
+    {
+        readRow[i] = historyWritePos - lineLengths[i];
+        if (readRow[i] < 0)
+            readRow[i] += rows;
+    }
+
+    // Lanes hold lines 0 2 4 6 and 1 3 5 7: the Hadamard mix's first stage and
+    // the feedback's alternating sign then need no shuffles.
+    Floats stateEven { dampState[0], dampState[2], dampState[4], dampState[6] };
+    Floats stateOdd { dampState[1], dampState[3], dampState[5], dampState[7] };
+    const Floats gainEven { lineGains[0], lineGains[2], lineGains[4], lineGains[6] };
+    const Floats gainOdd { lineGains[1], lineGains[3], lineGains[5], lineGains[7] };
+    const Floats coefficient = Floats {} + damping;
+    const float* const x = diffused.data();
+
+    for (int start = 0; start < numSamples;)
+    {
+        int count = std::min(numSamples - start, rows - historyWritePos);
+        std::array<const float*, numLines> from;
+        for (std::size_t i = 0; i < numLines; ++i)
+        {
+            count = std::min(count, rows - readRow[i]);
+            from[i] = lineHistory.data() + at(readRow[i]) * numLines + frameSlot[i];
+        }
+        float* const to = lineHistory.data() + at(historyWritePos) * numLines;
+
+        for (int j = 0; j < count; ++j)
+        {
+            const std::size_t frame = at(j) * numLines;
+            const Floats delayedEven { from[0][frame], from[2][frame], from[4][frame], from[6][frame] };
+            const Floats delayedOdd { from[1][frame], from[3][frame], from[5][frame], from[7][frame] };
+            stateEven = (delayedEven - stateEven) * coefficient + stateEven;
+            stateOdd = (delayedOdd - stateOdd) * coefficient + stateOdd;
+
+            // Names list the lines in each lane; p, q and r follow the mix's strides 1, 2 and 4.
+            const Floats m0246 = gainEven * stateEven;
+            const Floats m1357 = gainOdd * stateOdd;
+            const Floats p0246 = m0246 + m1357;
+            const Floats p1357 = m0246 - m1357;
+            const Floats p0415 = __builtin_shufflevector(p0246, p1357, 0, 2, 4, 6);
+            const Floats p2637 = __builtin_shufflevector(p0246, p1357, 1, 3, 5, 7);
+            const Floats q0415 = p0415 + p2637;
+            const Floats q2637 = p0415 - p2637;
+            const Floats q0123 = __builtin_shufflevector(q0415, q2637, 0, 2, 4, 6);
+            const Floats q4567 = __builtin_shufflevector(q0415, q2637, 1, 3, 5, 7);
+            const Floats r0123 = (q0123 + q4567) * mixScale;
+            const Floats r4567 = (q0123 - q4567) * mixScale;
+            const Floats r0246 = __builtin_shufflevector(r0123, r4567, 0, 2, 4, 6);
+            const Floats r1357 = __builtin_shufflevector(r0123, r4567, 1, 3, 5, 7);
+
+            // Alternating the input's sign decorrelates the lines feeding left and right.
+            const Floats fedEven = x[start + j] + r0246;
+            const Floats fedOdd = r1357 - x[start + j];
+            std::memcpy(to + frame, &fedEven, sizeof(fedEven));
+            std::memcpy(to + frame + 4, &fedOdd, sizeof(fedOdd));
+
+            // Lane 0 sums the even lines and lane 1 the odd ones, in line order.
+            Floats sums = r0123 + __builtin_shufflevector(r0123, r0123, 2, 3, 2, 3);
+            sums = sums + r4567;
+            sums = (sums + __builtin_shufflevector(r4567, r4567, 2, 3, 2, 3)) * outputScale;
+            left[start + j] = sums[0];
+            right[start + j] = sums[1];
+        }
+
+        start += count;
+        historyWritePos += count;
+        if (historyWritePos == rows)
+            historyWritePos = 0;
+        for (auto& row : readRow)
+        {
+            row += count;
+            if (row == rows)
+                row = 0;
+        }
+    }
+
+    for (std::size_t i = 0; i < numLines / 2; ++i)
+    {
+        dampState[2 * i] = stateEven[i];
+        dampState[2 * i + 1] = stateOdd[i];
+    }
+}
+
+std::size_t Reverb::getMemoryBytes() const
+{
+    std::size_t samples = lineHistory.size() + preDelayBuffer.size() + diffused.size();
+    for (const auto& allpass : allpasses)
+        samples += allpass.size();
+    return samples * sizeof(float);
 }
 
 } // namespace zel

@@ -31,28 +31,44 @@ public:
 
     // Read-only views of the derived settings, for tests and diagnostics.
     int getLineLength(std::size_t i) const { return lineLengths[i]; }
-    std::size_t getLineCapacity(std::size_t i) const { return lines[i].size(); }
+    std::size_t getLineCapacity(std::size_t i) const { return lineCapacities[i]; }
     float getLineGain(std::size_t i) const { return lineGains[i]; }
     int getAllpassLength(std::size_t k) const { return allpassLengths[k]; }
     std::size_t getAllpassCapacity(std::size_t k) const { return allpasses[k].size(); }
     int getPreDelaySamples() const { return preDelaySamples; }
     std::size_t getPreDelayCapacity() const { return preDelayBuffer.size(); }
 
+    // Every memory prepare() sized, in bytes.
+    std::size_t getMemoryBytes() const;
+
     static constexpr std::size_t numLines = 8;
     static constexpr std::size_t numAllpasses = 4;
 
 private:
+    // Longer calls are split into chunks of this length, so the scratch for
+    // the diffused signal is sized once.
+    static constexpr int chunkLength = 512;
+
+    void diffuse(const float* left, const float* right, int numSamples);
+    void runLines(float* left, float* right, int numSamples);
+
     double sampleRate = 48000.0;
-    std::array<std::vector<float>, numLines> lines;
+    // What every line was fed, one frame of eight per sample (even lines, then
+    // odd lines), as long as the largest line capacity. A line of length L
+    // reads the frame written L samples ago; the whole frame is written at
+    // once, which separate per-line memories would scatter.
+    std::vector<float> lineHistory;
     std::array<std::vector<float>, numAllpasses> allpasses;
     std::vector<float> preDelayBuffer;
+    std::vector<float> diffused;
     std::array<double, numLines> lineTimesMs{};
+    std::array<std::size_t, numLines> lineCapacities{};
     std::array<int, numLines> lineLengths{};
-    std::array<int, numLines> lineWritePos{};
     std::array<float, numLines> lineGains{};
     std::array<float, numLines> dampState{};
     std::array<int, numAllpasses> allpassLengths{};
     std::array<int, numAllpasses> allpassWritePos{};
+    int historyWritePos = 0;
     int preDelayWritePos = 0;
     int preDelaySamples = 0;
     float damping = 0.5f;

@@ -6,8 +6,6 @@
 
 namespace
 {
-// Deliberately not the full-precision 2π: the instrument's sound is defined with this constant.
-constexpr double twoPi = 6.28318530718;
 constexpr float decaySeconds = 0.1f;
 constexpr float sustainLevel = 1.0f;
 constexpr double partialLimitRatio = 0.45;
@@ -38,13 +36,16 @@ void PadVoice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserS
 
     // The seed depends on the note number alone, so a note always starts the same way.
     random.setSeed (static_cast<juce::int64> (midiNoteNumber) * 15485863);
-    for (int k = 0; k < maxPartials; ++k)
+    std::array<double, maxPartials> phaseL;
+    std::array<double, maxPartials> phaseR;
+    std::array<float, maxPartials> drift;
+    for (size_t k = 0; k < maxPartials; ++k)
     {
-        const auto index = static_cast<size_t> (k);
-        phaseL[index] = random.nextDouble();
-        phaseR[index] = random.nextDouble();
-        drift[index] = random.nextFloat();
+        phaseL[k] = random.nextDouble();
+        phaseR[k] = random.nextDouble();
+        drift[k] = random.nextFloat();
     }
+    partials.start (phaseL, phaseR, drift);
 
     applyEnvelopeParameters();
     envelope.noteOn();
@@ -85,26 +86,24 @@ void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int star
     const double spread = static_cast<double> (shimmer) * 0.0015;
 
     // Everything about a partial except its drift and phase holds for the whole
-    // block; worked out once here, with the same operations in the same order as
-    // per sample, it gives the same bits for a fraction of the cost.
-    std::array<float, maxPartials> partialGain;
-    std::array<double, maxPartials> incrementL;
-    std::array<double, maxPartials> incrementR;
-    size_t numPartials = 0;
+    // block; worked out once here with the same operations in the same order.
+    zel::PartialBank::Block block;
+    block.step = step;
     for (int k = 1; k <= maxPartials; ++k)
     {
         const double fk = frequency * k;
         if (fk > limit)
             break;
 
+        const auto p = static_cast<size_t> (k - 1);
         const auto partial = static_cast<float> (k - 1);
         const float rolloff = std::pow (base, partial);
         const float weight = (k % 2 == 1) ? weightOdd : weightEven;
         const double detune = ((k * spread) * 0.25) + 1.0;
-        partialGain[numPartials] = (rolloff / (partial * 0.5f + 1.0f)) * weight;
-        incrementL[numPartials] = (fk / detune) / sampleRate;
-        incrementR[numPartials] = (fk * detune) / sampleRate;
-        ++numPartials;
+        block.gain[p] = (rolloff / (partial * 0.5f + 1.0f)) * weight;
+        block.incrementL[p] = (fk / detune) / sampleRate;
+        block.incrementR[p] = (fk * detune) / sampleRate;
+        block.active = k;
     }
 
     // A host may hand over a buffer without channels; the note still runs its course.
@@ -112,35 +111,28 @@ void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int star
     float* left = numChannels > 0 ? outputBuffer.getWritePointer (0) : nullptr;
     float* right = numChannels > 1 ? outputBuffer.getWritePointer (1) : nullptr;
 
-    for (int i = 0; i < numSamples; ++i)
+    std::int64_t seed = random.getSeed();
+    std::array<float, zel::PartialBank::maxChunk> sumLeft;
+    std::array<float, zel::PartialBank::maxChunk> sumRight;
+
+    for (int done = 0; done < numSamples;)
     {
-        float sumLeft = 0.0f;
-        float sumRight = 0.0f;
+        const int count = juce::jmin (numSamples - done, zel::PartialBank::maxChunk);
+        partials.render (block, seed, sumLeft.data(), sumRight.data(), count);
 
-        for (size_t p = 0; p < numPartials; ++p)
+        for (int i = 0; i < count; ++i)
         {
-            const float r = random.nextFloat();
-            drift[p] = juce::jlimit (0.0f, 1.0f, drift[p] + (2.0f * r - 1.0f) * step);
-            const float amp = (drift[p] * 0.65f + 0.35f) * partialGain[p];
-
-            phaseL[p] += incrementL[p];
-            phaseR[p] += incrementR[p];
-            if (phaseL[p] >= 1.0)
-                phaseL[p] -= 1.0;
-            if (phaseR[p] >= 1.0)
-                phaseR[p] -= 1.0;
-
-            sumLeft += amp * static_cast<float> (std::sin (phaseL[p] * twoPi));
-            sumRight += amp * static_cast<float> (std::sin (phaseR[p] * twoPi));
+            const float env = envelope.getNextSample();
+            const float gain = env * level * 0.35f;
+            const auto at = static_cast<size_t> (i);
+            if (left != nullptr)
+                left[startSample + done + i] += sumLeft[at] * gain;
+            if (right != nullptr)
+                right[startSample + done + i] += sumRight[at] * gain;
         }
-
-        const float env = envelope.getNextSample();
-        const float gain = env * level * 0.35f;
-        if (left != nullptr)
-            left[startSample + i] += sumLeft * gain;
-        if (right != nullptr)
-            right[startSample + i] += sumRight * gain;
+        done += count;
     }
+    random.setSeed (seed);
 
     if (! envelope.isActive())
         clearCurrentNote();

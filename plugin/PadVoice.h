@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/PartialBank.h"
 #include "plugin/VoiceParams.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -11,7 +12,7 @@
 class PadVoice : public juce::SynthesiserVoice
 {
 public:
-    static constexpr int maxPartials = 16;
+    static constexpr int maxPartials = zel::PartialBank::numPartials;
 
     explicit PadVoice (const VoiceParams* voiceParams);
     ~PadVoice() override = default;
@@ -35,9 +36,7 @@ private:
     const VoiceParams* params;
     juce::ADSR envelope;
     juce::Random random;
-    std::array<double, maxPartials> phaseL {};
-    std::array<double, maxPartials> phaseR {};
-    std::array<float, maxPartials> drift {};
+    zel::PartialBank partials; // each partial's phases and drift, and its oscillators
     float level = 1.0f;
     double frequency = 440.0;
 

@@ -24,7 +24,6 @@ constexpr float reverbPreDelayMs = 12.0f;
 constexpr float returnGainSlope = 0.6f;
 
 constexpr float driveGainSlope = 23.0f;
-constexpr double antiAliasingThreshold = 1e-6;
 
 // Read through a volatile so that the compiler cannot fold tanh(bias) at build
 // time with a rounding the C library would not reproduce at run time.
@@ -38,7 +37,8 @@ int rampStepsFor (double sampleRate)
 
 PadProcessor::PadProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "PARAMETERS", Params::createLayout())
+      apvts (*this, nullptr, "PARAMETERS", Params::createLayout()),
+      driveShaper (static_cast<double> (driveBias))
 {
     voiceParams.bright = apvts.getRawParameterValue (Params::bright);
     voiceParams.motion = apvts.getRawParameterValue (Params::motion);
@@ -125,37 +125,20 @@ void PadProcessor::applyDrive (juce::AudioBuffer<float>& buffer, int numSamples)
 {
     driveGain.setTargetValue (1.0f + driveGainSlope * driveParam->load());
 
-    const double bias = static_cast<double> (driveBias);
-    const double tanhBias = std::tanh (bias);
-
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto& slot = driveHistory[static_cast<size_t> (juce::jmin (channel, 1))];
-        double previousInput = slot.previousInput;
-        double previousAntiderivative = slot.previousAntiderivative;
         float* samples = buffer.getWritePointer (channel);
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += zel::DriveShaper::chunkSize)
         {
-            const float gain = driveGain.getNextValue();
-            const double u = static_cast<double> (samples[i]) * static_cast<double> (gain) + bias;
-            const double antiderivative = std::log (std::cosh (u));
+            const int count = juce::jmin (zel::DriveShaper::chunkSize, numSamples - start);
+            std::array<float, zel::DriveShaper::chunkSize> gains;
+            for (int i = 0; i < count; ++i)
+                gains[static_cast<size_t> (i)] = driveGain.getNextValue();
 
-            // The mean of tanh over the step from the previous input: aliasing
-            // drops, and the plain midpoint stands in where the quotient would cancel.
-            const double y = std::abs (u - previousInput) < antiAliasingThreshold
-                                 ? std::tanh ((previousInput + u) * 0.5)
-                                 : (antiderivative - previousAntiderivative) / (u - previousInput);
-
-            const auto normaliser = static_cast<float> (1.0 / std::tanh (static_cast<double> (gain)));
-            samples[i] = normaliser * static_cast<float> (y - tanhBias);
-
-            previousInput = u;
-            previousAntiderivative = antiderivative;
+            driveShaper.process (samples + start, gains.data(), count, slot.previousInput, slot.previousAntiderivative);
         }
-
-        slot.previousInput = previousInput;
-        slot.previousAntiderivative = previousAntiderivative;
     }
 }
 

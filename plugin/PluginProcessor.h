@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DriveShaper.h"
 #include "dsp/Reverb.h"
 #include "plugin/PadSynthesiser.h"
 #include "plugin/VoiceParams.h"
@@ -63,6 +64,7 @@ private:
 
     std::array<DriveSlot, 2> driveHistory {};
     juce::SmoothedValue<float> driveGain { 1.0f };
+    zel::DriveShaper driveShaper;
     zel::Reverb reverb;
     juce::AudioBuffer<float> wetBuffer;
 

@@ -1,0 +1,115 @@
+#include "bench/BenchSignals.h"
+#include "plugin/PadSound.h"
+#include "plugin/PadVoice.h"
+#include "plugin/PluginProcessor.h"
+#include "tests/reference/ReferenceEngine.h"
+#include "tests/reference/ReferenceVoice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+// Every figure here is a real-time factor ("realtime": seconds of audio made per
+// second of CPU on one thread), for the optimised engine and for the plain
+// reference arithmetic, so the summary can set them side by side.
+
+namespace
+{
+using zel::bench::Phrase;
+
+void setPhraseEnvelope (PadProcessor& processor)
+{
+    processor.apvts.getParameter ("attack")->setValueNotifyingHost (processor.apvts.getParameterRange ("attack").convertTo0to1 (Phrase::attackSeconds));
+    processor.apvts.getParameter ("release")->setValueNotifyingHost (processor.apvts.getParameterRange ("release").convertTo0to1 (Phrase::releaseSeconds));
+}
+
+void copyParameters (PadProcessor& from, zel::reference::ReferenceEngine& to)
+{
+    for (const auto* id : { "bright", "motion", "shimmer", "odd", "attack", "release", "space", "drive", "volume" })
+        to.setParameter (id, from.apvts.getRawParameterValue (id)->load());
+}
+
+void reportRealtime (benchmark::State& state, double audioSecondsPerIteration)
+{
+    state.counters["realtime"] = benchmark::Counter (audioSecondsPerIteration * static_cast<double> (state.iterations()),
+                                                     benchmark::Counter::kIsRate);
+}
+
+// The whole instrument: voices, space, drive, volume, meter.
+void processor (benchmark::State& state, bool reference)
+{
+    const auto sampleRate = static_cast<double> (state.range (0));
+    const auto blockSize = static_cast<int> (state.range (1));
+    const auto numVoices = static_cast<int> (state.range (2));
+
+    PadProcessor plugin;
+    setPhraseEnvelope (plugin);
+    plugin.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    plugin.prepareToPlay (sampleRate, blockSize);
+    zel::reference::ReferenceEngine plain;
+    copyParameters (plugin, plain);
+    plain.prepare (sampleRate);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int samples = 0;
+    for (auto _ : state)
+        samples = zel::bench::playPhrase (sampleRate, blockSize, numVoices, buffer, [&] (auto& block, auto& midi) {
+            if (reference)
+                plain.process (block, midi);
+            else
+                plugin.processBlock (block, midi);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        });
+    reportRealtime (state, samples / sampleRate);
+}
+
+// Voices alone, in the framework's synthesiser, without the master chain.
+template <typename Voice>
+void voices (benchmark::State& state)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    const auto numVoices = static_cast<int> (state.range (0));
+
+    std::atomic<float> bright { 0.5f }, motion { 0.5f }, shimmer { 0.4f }, odd { 0.5f };
+    std::atomic<float> attack { Phrase::attackSeconds }, release { Phrase::releaseSeconds };
+    VoiceParams params { &bright, &motion, &shimmer, &odd, &attack, &release };
+    juce::Synthesiser synth;
+    synth.addSound (new PadSound());
+    for (int i = 0; i < numVoices; ++i)
+    {
+        auto* voice = new Voice (&params);
+        voice->prepare (sampleRate);
+        synth.addVoice (voice);
+    }
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int samples = 0;
+    for (auto _ : state)
+        samples = zel::bench::playPhrase (sampleRate, blockSize, numVoices, buffer, [&] (auto& block, auto& midi) {
+            block.clear();
+            synth.renderNextBlock (block, midi, 0, block.getNumSamples());
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        });
+    reportRealtime (state, samples / sampleRate);
+}
+
+void processorOptimised (benchmark::State& state) { processor (state, false); }
+void processorReference (benchmark::State& state) { processor (state, true); }
+
+void rateAndBlockSizes (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "rate", "block", "voices" });
+    for (int rate : { 44100, 48000, 96000 })
+        for (int block : { 64, 512, 4096 })
+            b->Args ({ rate, block, 8 });
+    for (int voiceCount : { 1, 2, 4 })
+        b->Args ({ 48000, 512, voiceCount });
+}
+} // namespace
+
+BENCHMARK (voices<PadVoice>)->Name ("voices/optimised")->ArgName ("voices")->Arg (1)->Arg (8)->Unit (benchmark::kMillisecond);
+BENCHMARK (voices<zel::reference::ReferenceVoice>)->Name ("voices/reference")->ArgName ("voices")->Arg (1)->Arg (8)->Unit (benchmark::kMillisecond);
+BENCHMARK (processorOptimised)->Name ("processor/optimised")->Apply (rateAndBlockSizes)->Unit (benchmark::kMillisecond);
+BENCHMARK (processorReference)->Name ("processor/reference")->Apply (rateAndBlockSizes)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,80 @@
+#include "plugin/PluginProcessor.h"
+#include "tests/plugin/ProcessorTestAccess.h"
+#include "tests/reference/ReferenceMasterChain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+// Space, drive and volume on a pad-like stereo signal, without the voices:
+// the optimised stages of the plug-in against the plain reference arithmetic.
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int numBlocks = 94; // about a second
+
+// A second of a slowly beating chord at about -10 dBFS, different on each side.
+juce::AudioBuffer<float> padSignal()
+{
+    juce::AudioBuffer<float> signal (2, blockSize * numBlocks);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+        {
+            const double t = i / sampleRate;
+            double value = 0.0;
+            for (double hz : { 130.8, 164.8, 196.0, 261.6 })
+                value += 0.08 * std::sin (2.0 * juce::MathConstants<double>::pi * hz * (1.0 + 0.001 * c) * t);
+            signal.setSample (c, i, static_cast<float> (value));
+        }
+    return signal;
+}
+
+template <typename ProcessBlockFn>
+void runChain (benchmark::State& state, ProcessBlockFn&& processBlock)
+{
+    const auto signal = padSignal();
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (auto _ : state)
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            block.copyFrom (0, 0, signal, 0, b * blockSize, blockSize);
+            block.copyFrom (1, 0, signal, 1, b * blockSize, blockSize);
+            processBlock (block);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        }
+    state.counters["realtime"] = benchmark::Counter (numBlocks * blockSize / sampleRate * static_cast<double> (state.iterations()),
+                                                     benchmark::Counter::kIsRate);
+}
+
+void masterChainOptimised (benchmark::State& state)
+{
+    PadProcessor processor;
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    runChain (state, [&] (juce::AudioBuffer<float>& block) {
+        const juce::ScopedNoDenormals noDenormals;
+        PadProcessorTestAccess::space (processor, block);
+        PadProcessorTestAccess::drive (processor, block);
+        PadProcessorTestAccess::volume (processor, block);
+        PadProcessorTestAccess::level (processor, block);
+    });
+}
+
+void masterChainReference (benchmark::State& state)
+{
+    zel::reference::ReferenceMasterChain chain;
+    chain.prepare (sampleRate);
+    runChain (state, [&] (juce::AudioBuffer<float>& block) {
+        const juce::ScopedNoDenormals noDenormals;
+        chain.applySpace (block, blockSize, 2, 0.35f);
+        chain.applyDrive (block, blockSize, 0.0f);
+        chain.applyVolume (block, blockSize, 2, -10.0f);
+        benchmark::DoNotOptimize (block.getMagnitude (0, blockSize));
+    });
+}
+} // namespace
+
+BENCHMARK (masterChainOptimised)->Name ("masterChain/optimised")->Unit (benchmark::kMillisecond);
+BENCHMARK (masterChainReference)->Name ("masterChain/reference")->Unit (benchmark::kMillisecond);

@@ -1,0 +1,371 @@
+#include "dsp/PartialBank.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace zel
+{
+
+namespace
+{
+// Deliberately not the full-precision 2π: the instrument's sound is defined with this constant.
+constexpr double twoPi = 6.28318530718;
+
+// The rotations turn by a true 2π per whole phase. At a wrap the phase sum loses 1
+// and its sine's argument twoPi, a hair more than a true turn; the two therefore
+// never part by more than that hair (4.2e-13), whatever the number of wraps.
+constexpr double trueTwoPi = 6.283185307179586476925;
+
+// Rotations drift from the exact sines by about one rounding per sample, and the
+// phase sums' own roundings by as little; re-anchored after this many samples
+// they stay within about 1.2e-12 of the sines of the phase sums, and
+// rotationError bounds that with room to spare.
+constexpr int anchorInterval = 1024;
+constexpr double rotationError = 1e-11;
+
+constexpr int lanes = 4;
+constexpr int maxGroups = PartialBank::numPartials / lanes;
+
+using Doubles = double __attribute__((vector_size(lanes * sizeof(double))));
+using Floats = float __attribute__((vector_size(lanes * sizeof(float))));
+using Words = std::uint64_t __attribute__((vector_size(lanes * sizeof(std::uint64_t))));
+using FloatMask = std::int32_t __attribute__((vector_size(lanes * sizeof(std::int32_t))));
+
+// The framework's generator: seed' = (seed * multiplier + 11) mod 2^48.
+constexpr std::uint64_t multiplier = 0x5deece66dULL;
+constexpr std::uint64_t increment = 11;
+constexpr std::uint64_t seedMask = 0xffffffffffffULL;
+
+struct Jump
+{
+    std::uint64_t multiplier;
+    std::uint64_t increment;
+};
+
+// jumps[k] advances the generator by k draws in one multiply-add.
+constexpr std::array<Jump, PartialBank::numPartials + 1> makeJumps()
+{
+    std::array<Jump, PartialBank::numPartials + 1> jumps {};
+    jumps[0] = { 1, 0 };
+    for (std::size_t k = 1; k < jumps.size(); ++k)
+        jumps[k] = { (jumps[k - 1].multiplier * multiplier) & seedMask,
+                     (jumps[k - 1].increment * multiplier + increment) & seedMask };
+    return jumps;
+}
+constexpr auto jumps = makeJumps();
+
+// The generator advanced by any number of draws, by repeated squaring of the step.
+std::uint64_t advance(std::uint64_t seed, std::uint64_t draws)
+{
+    Jump total { 1, 0 };
+    Jump power { multiplier, increment };
+    for (; draws != 0; draws >>= 1)
+    {
+        if ((draws & 1) != 0)
+            total = { (total.multiplier * power.multiplier) & seedMask,
+                      (total.increment * power.multiplier + power.increment) & seedMask };
+        power = { (power.multiplier * power.multiplier) & seedMask,
+                  (power.increment * power.multiplier + power.increment) & seedMask };
+    }
+    return (seed * total.multiplier + total.increment) & seedMask;
+}
+
+// The helpers are always inlined: each vector clone of the kernel then gets them
+// compiled for its own instruction set.
+template <typename Vector, typename Scalar>
+[[gnu::always_inline]] inline Vector load(const Scalar* source)
+{
+    Vector v;
+    std::memcpy(&v, source, sizeof(v));
+    return v;
+}
+
+template <typename Vector, typename Scalar>
+[[gnu::always_inline]] inline void store(Scalar* destination, Vector v)
+{
+    std::memcpy(destination, &v, sizeof(v));
+}
+
+// The framework's nextFloat for a state already advanced: bits 16 to 47 as an
+// unsigned value, correctly rounded to float, scaled into [0, 1).
+[[gnu::always_inline]] inline Floats unitFloats(Words state)
+{
+    // Exact conversion to double through the exponent of 2^52, then one rounding to float.
+    const Words bits = (state >> 16) | 0x4330000000000000ULL;
+    const Doubles exact = (Doubles)bits - 0x1p52;
+    const Floats value = __builtin_convertvector(exact, Floats) * 0x1p-32f;
+    const Floats largest = Floats {} + 0.99999988f;
+    return value < largest ? value : largest;
+}
+
+// One sample's turn of each oscillator.
+[[gnu::always_inline]] inline void rotate(Doubles& sine, Doubles& cosine, Doubles stepSin, Doubles stepCos)
+{
+    const Doubles turnedSin = sine * stepCos + cosine * stepSin;
+    cosine = cosine * stepCos - sine * stepSin;
+    sine = turnedSin;
+}
+
+// The sines as floats, exactly as float(std::sin(phase * twoPi)) would give them.
+// The rotations are within rotationError of the true sine; wherever that leaves
+// the float rounding in doubt, the C library settles it.
+[[gnu::always_inline]] inline Floats exactSines(Doubles sines, Doubles phases)
+{
+    Floats rounded = __builtin_convertvector(sines, Floats);
+    const FloatMask inDoubt = __builtin_convertvector(sines - rotationError, Floats)
+                              != __builtin_convertvector(sines + rotationError, Floats);
+    if (__builtin_ia32_movmskps((Floats)inDoubt) != 0)
+        for (int lane = 0; lane < lanes; ++lane)
+            if (inDoubt[lane] != 0)
+                rounded[lane] = static_cast<float>(std::sin(phases[lane] * twoPi));
+    return rounded;
+}
+
+struct Group
+{
+    Words seed;
+    Words seedMultiplier;
+    Words seedIncrement;
+    Floats drift, gain, step;
+    Doubles phaseL, phaseR, incrementL, incrementR;
+    Doubles sinL, cosL, sinR, cosR;
+    Doubles stepSinL, stepCosL, stepSinR, stepCosR;
+};
+
+using Products = float (*)[PartialBank::numPartials];
+
+// Sample by sample for up to sixteen partials, four to a group; products go to
+// [sample][partial] so the caller can sum them in partial order. The groups'
+// drift and rotation chains are independent, so each sample works on all of them.
+// Inlined into one function per instruction set; every one gives the same bits.
+[[gnu::always_inline]] inline void renderGroups(Group* groups, int numGroups, Products productsL, Products productsR, int numSamples)
+{
+    const Floats zero {};
+    const Floats one = zero + 1.0f;
+    const Doubles wholeTurn = Doubles {} + 1.0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int n = 0; n < numGroups; ++n)
+        {
+            Group& g = groups[n];
+            const Floats r = unitFloats(g.seed);
+            g.seed = (g.seed * g.seedMultiplier + g.seedIncrement) & seedMask;
+
+            // Silent partials take a step of exactly 0 and keep their drift. A drift
+            // is never -0, so limiting from below by "greater than 0" is exact.
+            const Floats moved = g.drift + (2.0f * r - 1.0f) * g.step;
+            const Floats raised = moved > zero ? moved : zero;
+            g.drift = raised < one ? raised : one;
+            const Floats amp = (g.drift * 0.65f + 0.35f) * g.gain;
+
+            g.phaseL += g.incrementL;
+            g.phaseR += g.incrementR;
+            g.phaseL = g.phaseL >= wholeTurn ? g.phaseL - 1.0 : g.phaseL;
+            g.phaseR = g.phaseR >= wholeTurn ? g.phaseR - 1.0 : g.phaseR;
+
+            rotate(g.sinL, g.cosL, g.stepSinL, g.stepCosL);
+            rotate(g.sinR, g.cosR, g.stepSinR, g.stepCosR);
+
+            store(&productsL[i][n * lanes], amp * exactSines(g.sinL, g.phaseL));
+            store(&productsR[i][n * lanes], amp * exactSines(g.sinR, g.phaseR));
+        }
+    }
+}
+
+void renderGroupsSse2(Group* groups, int numGroups, Products productsL, Products productsR, int numSamples)
+{
+    renderGroups(groups, numGroups, productsL, productsR, numSamples);
+}
+
+__attribute__((target("avx2"))) void renderGroupsAvx2(Group* groups, int numGroups, Products productsL, Products productsR, int numSamples)
+{
+    renderGroups(groups, numGroups, productsL, productsR, numSamples);
+}
+
+// AVX-512's 64-bit multiply serves the random generator.
+__attribute__((target("avx2,avx512f,avx512dq,avx512vl"))) void renderGroupsAvx512(Group* groups, int numGroups, Products productsL,
+                                                                                  Products productsR, int numSamples)
+{
+    renderGroups(groups, numGroups, productsL, productsR, numSamples);
+}
+
+// Back onto the sines of the exact phases, which the rotations only approximate.
+void anchor(Group& g)
+{
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        g.sinL[lane] = std::sin(g.phaseL[lane] * twoPi);
+        g.cosL[lane] = std::cos(g.phaseL[lane] * twoPi);
+        g.sinR[lane] = std::sin(g.phaseR[lane] * twoPi);
+        g.cosR[lane] = std::cos(g.phaseR[lane] * twoPi);
+    }
+}
+} // namespace
+
+bool PartialBank::isAvailable(InstructionSet set)
+{
+    switch (set)
+    {
+        case InstructionSet::avx512:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
+                   && __builtin_cpu_supports("avx512vl");
+        case InstructionSet::avx2: return __builtin_cpu_supports("avx2");
+        case InstructionSet::sse2: return true;
+    }
+    return false;
+}
+
+PartialBank::InstructionSet PartialBank::fastestAvailable()
+{
+    for (auto set : { InstructionSet::avx512, InstructionSet::avx2 })
+        if (isAvailable(set))
+            return set;
+    return InstructionSet::sse2;
+}
+
+PartialBank::PartialBank(InstructionSet set) : instructionSet(isAvailable(set) ? set : InstructionSet::sse2) {}
+
+void PartialBank::start(const std::array<double, numPartials>& startPhaseL,
+                        const std::array<double, numPartials>& startPhaseR,
+                        const std::array<float, numPartials>& startDrift)
+{
+    phaseL = startPhaseL;
+    phaseR = startPhaseR;
+    drift = startDrift;
+    for (std::size_t p = 0; p < numPartials; ++p)
+    {
+        sinL[p] = std::sin(phaseL[p] * twoPi);
+        cosL[p] = std::cos(phaseL[p] * twoPi);
+        sinR[p] = std::sin(phaseR[p] * twoPi);
+        cosR[p] = std::cos(phaseR[p] * twoPi);
+    }
+    samplesSinceAnchor = 0;
+    stepsKnown = false;
+}
+
+void PartialBank::updateSteps(const Block& block)
+{
+    for (std::size_t p = 0; p < numPartials; ++p)
+    {
+        if (! stepsKnown || block.incrementL[p] != stepIncrementL[p])
+        {
+            stepIncrementL[p] = block.incrementL[p];
+            stepSinL[p] = std::sin(block.incrementL[p] * trueTwoPi);
+            stepCosL[p] = std::cos(block.incrementL[p] * trueTwoPi);
+        }
+        if (! stepsKnown || block.incrementR[p] != stepIncrementR[p])
+        {
+            stepIncrementR[p] = block.incrementR[p];
+            stepSinR[p] = std::sin(block.incrementR[p] * trueTwoPi);
+            stepCosR[p] = std::cos(block.incrementR[p] * trueTwoPi);
+        }
+    }
+    stepsKnown = true;
+}
+
+void PartialBank::render(const Block& block, std::int64_t& seed, float* left, float* right, int numSamples)
+{
+    const int active = block.active;
+    if (numSamples <= 0)
+        return;
+    if (active <= 0)
+    {
+        std::fill(left, left + numSamples, 0.0f);
+        std::fill(right, right + numSamples, 0.0f);
+        return;
+    }
+
+    updateSteps(block);
+
+    const int numGroups = (active + lanes - 1) / lanes;
+    const auto blockSeed = static_cast<std::uint64_t>(seed) & seedMask;
+    const auto& perSample = jumps[static_cast<std::size_t>(active)];
+
+    Group groups[maxGroups];
+    for (int n = 0; n < numGroups; ++n)
+    {
+        auto& g = groups[n];
+        const auto first = static_cast<std::size_t>(n * lanes);
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            // At sample i, partial p takes the generator's (i * active + p + 1)-th draw.
+            const int p = std::min(n * lanes + lane, active - 1);
+            const auto& offset = jumps[static_cast<std::size_t>(p + 1)];
+            g.seed[lane] = (blockSeed * offset.multiplier + offset.increment) & seedMask;
+            g.step[lane] = n * lanes + lane < active ? block.step : 0.0f;
+        }
+        g.seedMultiplier = Words {} + perSample.multiplier;
+        g.seedIncrement = Words {} + perSample.increment;
+        g.drift = load<Floats>(&drift[first]);
+        g.gain = load<Floats>(&block.gain[first]);
+        g.phaseL = load<Doubles>(&phaseL[first]);
+        g.phaseR = load<Doubles>(&phaseR[first]);
+        g.incrementL = load<Doubles>(&block.incrementL[first]);
+        g.incrementR = load<Doubles>(&block.incrementR[first]);
+        g.sinL = load<Doubles>(&sinL[first]);
+        g.cosL = load<Doubles>(&cosL[first]);
+        g.sinR = load<Doubles>(&sinR[first]);
+        g.cosR = load<Doubles>(&cosR[first]);
+        g.stepSinL = load<Doubles>(&stepSinL[first]);
+        g.stepCosL = load<Doubles>(&stepCosL[first]);
+        g.stepSinR = load<Doubles>(&stepSinR[first]);
+        g.stepCosR = load<Doubles>(&stepCosR[first]);
+    }
+
+    float productsL[maxChunk][numPartials];
+    float productsR[maxChunk][numPartials];
+
+    for (int done = 0; done < numSamples;)
+    {
+        if (samplesSinceAnchor >= anchorInterval)
+        {
+            for (int n = 0; n < numGroups; ++n)
+                anchor(groups[n]);
+            samplesSinceAnchor = 0;
+        }
+
+        const int count = std::min({ numSamples - done, maxChunk, anchorInterval - samplesSinceAnchor });
+        switch (instructionSet)
+        {
+            case InstructionSet::avx512: renderGroupsAvx512(groups, numGroups, productsL, productsR, count); break;
+            case InstructionSet::avx2: renderGroupsAvx2(groups, numGroups, productsL, productsR, count); break;
+            case InstructionSet::sse2: renderGroupsSse2(groups, numGroups, productsL, productsR, count); break;
+        }
+
+        // In partial order from 0, as a sample-by-sample sum would add them.
+        for (int i = 0; i < count; ++i)
+        {
+            float sumL = 0.0f;
+            float sumR = 0.0f;
+            for (int p = 0; p < active; ++p)
+            {
+                sumL += productsL[i][p];
+                sumR += productsR[i][p];
+            }
+            left[done + i] = sumL;
+            right[done + i] = sumR;
+        }
+
+        done += count;
+        samplesSinceAnchor += count;
+    }
+
+    for (int n = 0; n < numGroups; ++n)
+    {
+        const auto& g = groups[n];
+        const auto first = static_cast<std::size_t>(n * lanes);
+        store(&drift[first], g.drift);
+        store(&phaseL[first], g.phaseL);
+        store(&phaseR[first], g.phaseR);
+        store(&sinL[first], g.sinL);
+        store(&cosL[first], g.cosL);
+        store(&sinR[first], g.sinR);
+        store(&cosR[first], g.cosR);
+    }
+
+    seed = static_cast<std::int64_t>(advance(blockSeed, static_cast<std::uint64_t>(numSamples) * static_cast<std::uint64_t>(active)));
+}
+
+} // namespace zel

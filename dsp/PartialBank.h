@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace zel
+{
+
+// The per-sample work of one voice's sixteen partials: each partial's random
+// level drift and its two detuned sines, summed in partial order. Works on four
+// partials at a time in vector registers; the sines come from a rotation per
+// sample, re-anchored on the exact phases every few hundred samples, so the sum
+// stays within float rounding of evaluating every sine directly. Random values
+// follow the framework's 48-bit generator draw for draw, so the drift is exact.
+class PartialBank
+{
+public:
+    static constexpr int numPartials = 16;
+    static constexpr int maxChunk = 64; // samples worked out between two partial-order sums
+
+    // The vector code comes in one build per instruction set, chosen at run time;
+    // every one gives the same bits.
+    enum class InstructionSet
+    {
+        sse2,
+        avx2,
+        avx512
+    };
+    static bool isAvailable(InstructionSet set);
+    static InstructionSet fastestAvailable();
+
+    // A set the processor lacks falls back to SSE2, which every x86-64 has.
+    explicit PartialBank(InstructionSet set = fastestAvailable());
+
+    // What holds for one rendered block. Partials from `active` on are silent
+    // and keep their phase and drift.
+    struct Block
+    {
+        int active = 0;
+        float step = 0.0f;                                  // drift step scale
+        alignas(32) std::array<float, numPartials> gain {};   // everything in a partial's level but its drift
+        alignas(32) std::array<double, numPartials> incrementL {};
+        alignas(32) std::array<double, numPartials> incrementR {};
+    };
+
+    // A new note's phases (0 to below 1) and drifts (0 to 1).
+    void start(const std::array<double, numPartials>& startPhaseL,
+               const std::array<double, numPartials>& startPhaseR,
+               const std::array<float, numPartials>& startDrift);
+
+    // Writes (not adds) numSamples sums of the active partials into left and
+    // right, advancing phases, drifts and the random seed.
+    void render(const Block& block, std::int64_t& seed, float* left, float* right, int numSamples);
+
+private:
+    void updateSteps(const Block& block);
+
+    InstructionSet instructionSet;
+
+    alignas(32) std::array<double, numPartials> phaseL {};
+    alignas(32) std::array<double, numPartials> phaseR {};
+    alignas(32) std::array<float, numPartials> drift {};
+
+    // Each oscillator's sine and cosine, and its per-sample rotation.
+    alignas(32) std::array<double, numPartials> sinL {}, cosL {}, sinR {}, cosR {};
+    alignas(32) std::array<double, numPartials> stepSinL {}, stepCosL {}, stepSinR {}, stepCosR {};
+    alignas(32) std::array<double, numPartials> stepIncrementL {}, stepIncrementR {};
+    int samplesSinceAnchor = 0;
+    bool stepsKnown = false;
+};
+
+} // namespace zel
