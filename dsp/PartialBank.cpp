@@ -71,7 +71,7 @@ std::uint64_t advance(std::uint64_t seed, std::uint64_t draws)
     return (seed * total.multiplier + total.increment) & seedMask;
 }
 
-// The helpers are always inlined: each vector clone of the kernel then gets them
+// The helpers are always inlined: each build of the kernel then gets them
 // compiled for its own instruction set.
 template <typename Vector, typename Scalar>
 [[gnu::always_inline]] inline Vector load(const Scalar* source)
@@ -135,60 +135,155 @@ struct Group
 
 using Products = float (*)[PartialBank::numPartials];
 
-// Sample by sample for up to sixteen partials, four to a group; products go to
-// [sample][partial] so the caller can sum them in partial order. The groups'
-// drift and rotation chains are independent, so each sample works on all of them.
-// Inlined into one function per instruction set; every one gives the same bits.
-[[gnu::always_inline]] inline void renderGroups(Group* groups, int numGroups, Products productsL, Products productsR, int numSamples)
+// Each partial's level for every sample of the chunk: the random walk of its
+// drift, then its fixed gain. Every group's generator and drift stay in registers,
+// and the groups' chains interleave.
+template <std::size_t numGroups>
+[[gnu::always_inline]] inline void renderLevels(Group* groups, Products levels, int numSamples)
 {
     const Floats zero {};
     const Floats one = zero + 1.0f;
-    const Doubles wholeTurn = Doubles {} + 1.0;
+    const Words seedMultiplier = groups[0].seedMultiplier;
+    const Words seedIncrement = groups[0].seedIncrement;
+
+    Words seed[numGroups];
+    Floats drift[numGroups];
+    for (std::size_t n = 0; n < numGroups; ++n)
+    {
+        seed[n] = groups[n].seed;
+        drift[n] = groups[n].drift;
+    }
 
     for (int i = 0; i < numSamples; ++i)
-    {
-        for (int n = 0; n < numGroups; ++n)
+        for (std::size_t n = 0; n < numGroups; ++n)
         {
-            Group& g = groups[n];
-            const Floats r = unitFloats(g.seed);
-            g.seed = (g.seed * g.seedMultiplier + g.seedIncrement) & seedMask;
+            const Floats r = unitFloats(seed[n]);
+            seed[n] = (seed[n] * seedMultiplier + seedIncrement) & seedMask;
 
             // Silent partials take a step of exactly 0 and keep their drift. A drift
             // is never -0, so limiting from below by "greater than 0" is exact.
-            const Floats moved = g.drift + (2.0f * r - 1.0f) * g.step;
+            const Floats moved = drift[n] + (2.0f * r - 1.0f) * groups[n].step;
             const Floats raised = moved > zero ? moved : zero;
-            g.drift = raised < one ? raised : one;
-            const Floats amp = (g.drift * 0.65f + 0.35f) * g.gain;
-
-            g.phaseL += g.incrementL;
-            g.phaseR += g.incrementR;
-            g.phaseL = g.phaseL >= wholeTurn ? g.phaseL - 1.0 : g.phaseL;
-            g.phaseR = g.phaseR >= wholeTurn ? g.phaseR - 1.0 : g.phaseR;
-
-            rotate(g.sinL, g.cosL, g.stepSinL, g.stepCosL);
-            rotate(g.sinR, g.cosR, g.stepSinR, g.stepCosR);
-
-            store(&productsL[i][n * lanes], amp * exactSines(g.sinL, g.phaseL));
-            store(&productsR[i][n * lanes], amp * exactSines(g.sinR, g.phaseR));
+            drift[n] = raised < one ? raised : one;
+            store(&levels[i][static_cast<int>(n) * lanes], (drift[n] * 0.65f + 0.35f) * groups[n].gain);
         }
+
+    for (std::size_t n = 0; n < numGroups; ++n)
+    {
+        groups[n].seed = seed[n];
+        groups[n].drift = drift[n];
     }
 }
 
-void renderGroupsSse2(Group* groups, int numGroups, Products productsL, Products productsR, int numSamples)
+// One group's oscillators through the chunk, each sine times its partial's level
+// (read from, and then overwritten in, productsR).
+[[gnu::always_inline]] inline void renderOscillators(Group& group, int firstPartial, Products productsL, Products productsR, int numSamples)
 {
-    renderGroups(groups, numGroups, productsL, productsR, numSamples);
+    const Doubles wholeTurn = Doubles {} + 1.0;
+    const Doubles incrementL = group.incrementL, incrementR = group.incrementR;
+    const Doubles stepSinL = group.stepSinL, stepCosL = group.stepCosL;
+    const Doubles stepSinR = group.stepSinR, stepCosR = group.stepCosR;
+    Doubles phaseL = group.phaseL, phaseR = group.phaseR;
+    Doubles sinL = group.sinL, cosL = group.cosL, sinR = group.sinR, cosR = group.cosR;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        phaseL += incrementL;
+        phaseR += incrementR;
+        phaseL = phaseL >= wholeTurn ? phaseL - 1.0 : phaseL;
+        phaseR = phaseR >= wholeTurn ? phaseR - 1.0 : phaseR;
+
+        rotate(sinL, cosL, stepSinL, stepCosL);
+        rotate(sinR, cosR, stepSinR, stepCosR);
+
+        const Floats amp = load<Floats>(&productsR[i][firstPartial]);
+        store(&productsL[i][firstPartial], amp * exactSines(sinL, phaseL));
+        store(&productsR[i][firstPartial], amp * exactSines(sinR, phaseR));
+    }
+
+    group.phaseL = phaseL;
+    group.phaseR = phaseR;
+    group.sinL = sinL;
+    group.cosL = cosL;
+    group.sinR = sinR;
+    group.cosR = cosR;
 }
 
-__attribute__((target("avx2"))) void renderGroupsAvx2(Group* groups, int numGroups, Products productsL, Products productsR, int numSamples)
+// Each sample's products added from partial 0 up, as a sample-by-sample sum adds
+// them; four samples at a time, each partial's four products gathered by a
+// transpose. Silent partials' products are exactly 0 and change no sum, so whole
+// groups are added.
+[[gnu::always_inline]] inline void sumInPartialOrder(Products products, int numGroups, float* sums, int numSamples)
 {
-    renderGroups(groups, numGroups, productsL, productsR, numSamples);
+    int i = 0;
+    for (; i + lanes <= numSamples; i += lanes)
+    {
+        Floats sum {};
+        for (int n = 0; n < numGroups; ++n)
+        {
+            const int first = n * lanes;
+            const auto a = load<Floats>(&products[i][first]);
+            const auto b = load<Floats>(&products[i + 1][first]);
+            const auto c = load<Floats>(&products[i + 2][first]);
+            const auto d = load<Floats>(&products[i + 3][first]);
+            const Floats ab01 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+            const Floats cd01 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+            const Floats ab23 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+            const Floats cd23 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+            sum += __builtin_shufflevector(ab01, cd01, 0, 1, 4, 5);
+            sum += __builtin_shufflevector(ab01, cd01, 2, 3, 6, 7);
+            sum += __builtin_shufflevector(ab23, cd23, 0, 1, 4, 5);
+            sum += __builtin_shufflevector(ab23, cd23, 2, 3, 6, 7);
+        }
+        store(sums + i, sum);
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        float sum = 0.0f;
+        for (int p = 0; p < numGroups * lanes; ++p)
+            sum += products[i][p];
+        sums[i] = sum;
+    }
+}
+
+// Up to sixteen partials, four to a group, over one chunk, into the sums of
+// their products. Inlined into one function per instruction set; every one
+// gives the same bits.
+[[gnu::always_inline]] inline void renderGroups(Group* groups, int numGroups, Products productsL, Products productsR, float* left,
+                                                float* right, int numSamples)
+{
+    switch (numGroups)
+    {
+        case 1: renderLevels<1>(groups, productsR, numSamples); break;
+        case 2: renderLevels<2>(groups, productsR, numSamples); break;
+        case 3: renderLevels<3>(groups, productsR, numSamples); break;
+        default: renderLevels<4>(groups, productsR, numSamples); break;
+    }
+    for (int n = 0; n < numGroups; ++n)
+        renderOscillators(groups[n], n * lanes, productsL, productsR, numSamples);
+
+    sumInPartialOrder(productsL, numGroups, left, numSamples);
+    sumInPartialOrder(productsR, numGroups, right, numSamples);
+}
+
+void renderGroupsSse2(Group* groups, int numGroups, Products productsL, Products productsR, float* left, float* right, int numSamples)
+{
+    renderGroups(groups, numGroups, productsL, productsR, left, right, numSamples);
+}
+
+__attribute__((target("avx2"))) void renderGroupsAvx2(Group* groups, int numGroups, Products productsL, Products productsR, float* left,
+                                                      float* right, int numSamples)
+{
+    renderGroups(groups, numGroups, productsL, productsR, left, right, numSamples);
 }
 
 // AVX-512's 64-bit multiply serves the random generator.
 __attribute__((target("avx2,avx512f,avx512dq,avx512vl"))) void renderGroupsAvx512(Group* groups, int numGroups, Products productsL,
-                                                                                  Products productsR, int numSamples)
+                                                                                  Products productsR, float* left, float* right,
+                                                                                  int numSamples)
 {
-    renderGroups(groups, numGroups, productsL, productsR, numSamples);
+    renderGroups(groups, numGroups, productsL, productsR, left, right, numSamples);
 }
 
 // Back onto the sines of the exact phases, which the rotations only approximate.
@@ -327,25 +422,13 @@ void PartialBank::render(const Block& block, std::int64_t& seed, float* left, fl
         }
 
         const int count = std::min({ numSamples - done, maxChunk, anchorInterval - samplesSinceAnchor });
+        float* const chunkLeft = left + done;
+        float* const chunkRight = right + done;
         switch (instructionSet)
         {
-            case InstructionSet::avx512: renderGroupsAvx512(groups, numGroups, productsL, productsR, count); break;
-            case InstructionSet::avx2: renderGroupsAvx2(groups, numGroups, productsL, productsR, count); break;
-            case InstructionSet::sse2: renderGroupsSse2(groups, numGroups, productsL, productsR, count); break;
-        }
-
-        // In partial order from 0, as a sample-by-sample sum would add them.
-        for (int i = 0; i < count; ++i)
-        {
-            float sumL = 0.0f;
-            float sumR = 0.0f;
-            for (int p = 0; p < active; ++p)
-            {
-                sumL += productsL[i][p];
-                sumR += productsR[i][p];
-            }
-            left[done + i] = sumL;
-            right[done + i] = sumR;
+            case InstructionSet::avx512: renderGroupsAvx512(groups, numGroups, productsL, productsR, chunkLeft, chunkRight, count); break;
+            case InstructionSet::avx2: renderGroupsAvx2(groups, numGroups, productsL, productsR, chunkLeft, chunkRight, count); break;
+            case InstructionSet::sse2: renderGroupsSse2(groups, numGroups, productsL, productsR, chunkLeft, chunkRight, count); break;
         }
 
         done += count;

@@ -8,9 +8,10 @@ namespace zel
 
 // The per-sample work of one voice's sixteen partials: each partial's random
 // level drift and its two detuned sines, summed in partial order. Works on four
-// partials at a time in vector registers; the sines come from a rotation per
-// sample, re-anchored on the exact phases every few hundred samples, so the sum
-// stays within float rounding of evaluating every sine directly. Random values
+// partials at a time in vector registers. The sines come from a rotation per
+// sample, re-anchored on the exact phases every 1024 samples; where a rotation
+// leaves a sine's rounding to float in doubt, the C library settles it, so the
+// sums are bit for bit those of evaluating every sine directly. Random values
 // follow the framework's 48-bit generator draw for draw, so the drift is exact.
 class PartialBank
 {
