@@ -74,7 +74,7 @@ demo: install
 	"$(bin_dir)/zelpad" render --plugin "$(vst3_dir)/$(bundle_name)" --out "$(CURDIR)/demo.wav"
 
 bench: build
-	$(BUILD_DIR)/bench/zelpad_benchmarks
+	$(BUILD_DIR)/bench/zelpad_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 screenshot: build
 	$(with_display) $(BUILD_DIR)/tools/zelpad screenshot --plugin "$(bundle)" --program 2 --note 60:100 --note 64:100 --note 67:100 --out docs/editor.png

@@ -34,9 +34,12 @@ void printMemory()
 void RealtimeSummary::ReportRuns (const std::vector<Run>& runs)
 {
     ConsoleReporter::ReportRuns (runs);
+    // With repetitions, the median stands for the benchmark: a shared machine's
+    // odd slow run moves it least.
     for (const auto& run : runs)
-        if (const auto found = run.counters.find ("realtime"); found != run.counters.end() && run.run_type == Run::RT_Iteration)
-            realtimeByName[run.benchmark_name()] = found->second.value;
+        if (const auto found = run.counters.find ("realtime"); found != run.counters.end())
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                realtimeByName[run.run_name.str()] = found->second.value;
 }
 
 void RealtimeSummary::Finalize()
