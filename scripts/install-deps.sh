@@ -5,12 +5,13 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang pkg-config make ccache dpkg-dev ca-certificates xz-utils
-  libasound2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
+  libasound2-dev libjack-jackd2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libxcomposite-dev libxrender-dev libfreetype-dev libfontconfig1-dev
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libgl-dev
   fonts-dejavu-core fontconfig
   libgtest-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth x11-utils x11-apps netpbm
+  lilv-utils sox
 )
 
 missing=()
