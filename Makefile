@@ -4,10 +4,18 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 
-bundle_name := ZEL PAD.vst3
-bundle := $(BUILD_DIR)/plugin/ZelPad_artefacts/$(BUILD_TYPE)/VST3/$(bundle_name)
-vst3_dir := $(HOME)/.vst3
-bin_dir := $(HOME)/.local/bin
+# `make install` installs per user (~/.vst3, ~/.lv2, ~/.local/bin); `make install PREFIX=/usr/local`
+# system-wide (PREFIX/lib/vst3, PREFIX/lib/lv2, PREFIX/bin). `make uninstall` takes the same PREFIX.
+PREFIX ?=
+artefacts := $(BUILD_DIR)/plugin/ZelPad_artefacts/$(BUILD_TYPE)
+bundle := $(artefacts)/VST3/ZEL PAD.vst3
+ifeq ($(PREFIX),)
+installed_bundle := $(HOME)/.vst3/ZEL PAD.vst3
+installed_zelpad := $(HOME)/.local/bin/zelpad
+else
+installed_bundle := $(PREFIX)/lib/vst3/ZEL PAD.vst3
+installed_zelpad := $(PREFIX)/bin/zelpad
+endif
 with_display := bash scripts/with-display.sh
 
 # Sanitizer builds: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, the tests
@@ -21,7 +29,7 @@ export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 # limit of 64 held locks and it aborts on an internal check.
 export TSAN_OPTIONS := halt_on_error=1:detect_deadlocks=0:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 
-.PHONY: all deps build test test-unit test-sanitize test-asan test-tsan fuzz demo install bench screenshot clean
+.PHONY: all deps build test test-unit test-sanitize test-asan test-tsan fuzz demo install uninstall bench screenshot spectrogram clean
 
 all: build
 
@@ -65,19 +73,23 @@ test-tsan: deps build-tsan/build.ninja
 	$(with_display) ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(threaded_tests)'
 
 install: build
-	mkdir -p "$(vst3_dir)" "$(bin_dir)"
-	rm -rf "$(vst3_dir)/$(bundle_name)"
-	cp -R "$(bundle)" "$(vst3_dir)/"
-	install -m 755 $(BUILD_DIR)/tools/zelpad "$(bin_dir)/zelpad"
+	bash scripts/install.sh install "$(artefacts)" $(BUILD_DIR)/tools/zelpad $(PREFIX)
+
+uninstall:
+	bash scripts/install.sh uninstall $(PREFIX)
 
 demo: install
-	"$(bin_dir)/zelpad" render --plugin "$(vst3_dir)/$(bundle_name)" --out "$(CURDIR)/demo.wav"
+	"$(installed_zelpad)" render --plugin "$(installed_bundle)" --out "$(CURDIR)/demo.wav"
 
 bench: build
 	$(BUILD_DIR)/bench/zelpad_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 screenshot: build
 	$(with_display) $(BUILD_DIR)/tools/zelpad screenshot --plugin "$(bundle)" --program 2 --note 60:100 --note 64:100 --note 67:100 --out docs/editor.png
+
+# The README's picture of the demo: its partials drifting, as sox draws them.
+spectrogram: demo
+	sox "$(CURDIR)/demo.wav" -n remix 1 rate 6k spectrogram -x 1000 -y 513 -z 80 -t "ZEL PAD demo, left channel, 0 to 3 kHz" -o docs/demo-spectrogram.png
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
