@@ -8,6 +8,11 @@ juce::File builtBundle()
     return juce::File (ZELPAD_TEST_MODULE_DIR).getParentDirectory().getParentDirectory();
 }
 
+juce::File builtLv2Bundle()
+{
+    return juce::File (ZELPAD_TEST_LV2_BUNDLE);
+}
+
 juce::File zelpadExecutable()
 {
     return juce::File (ZELPAD_TEST_CLI);

@@ -7,6 +7,9 @@ namespace zel::test
 // The ZEL PAD.vst3 bundle this build produced.
 juce::File builtBundle();
 
+// The ZEL PAD.lv2 bundle this build produced.
+juce::File builtLv2Bundle();
+
 // The zelpad executable this build produced.
 juce::File zelpadExecutable();
 } // namespace zel::test

@@ -22,6 +22,14 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin()
     return instance;
 }
 
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2Plugin()
+{
+    juce::String error;
+    auto instance = host::loadLv2Plugin (builtLv2Bundle(), testSampleRate, testBlockSize, error);
+    EXPECT_NE (instance, nullptr) << error;
+    return instance;
+}
+
 juce::String valueText (juce::AudioPluginInstance& instance, const juce::String& id)
 {
     const auto* found = host::findParameter (instance, id);

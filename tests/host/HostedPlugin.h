@@ -16,6 +16,9 @@ constexpr int testBlockSize = 512;
 // current test (and returns null) if it cannot be loaded.
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin();
 
+// The same for the built ZEL PAD.lv2 through JUCE's LV2 hosting.
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2Plugin();
+
 // The current value of the parameter with ZEL PAD's string ID, as the plug-in writes it
 // and normalised; a text naming the ID and NaN when the parameter is missing.
 juce::String valueText (juce::AudioPluginInstance& instance, const juce::String& id);

@@ -19,6 +19,15 @@ juce::uint32 getVst3Id (const juce::AudioProcessorParameter& parameter)
 
 juce::String findZelPadId (const juce::AudioProcessorParameter& parameter)
 {
+    // JUCE's LV2 hosting identifies a parameter by "des:" and its property URI, which JUCE's LV2
+    // wrapper makes "<plug-in URI>:<string ID>".
+    if (const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
+        if (const auto lv2Id = hosted->getParameterID(); lv2Id.startsWith ("des:"))
+        {
+            const auto id = lv2Id.fromLastOccurrenceOf (":", false, false);
+            return findZelPadParameter (id) != nullptr ? id : juce::String();
+        }
+
     const auto vst3Id = getVst3Id (parameter);
 
     for (const auto& known : zelPadParameters())

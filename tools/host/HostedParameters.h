@@ -27,8 +27,9 @@ std::vector<HostedParameter> listAutomatableParameters (juce::AudioPluginInstanc
 // The VST3 ID of a hosted parameter.
 juce::uint32 getVst3Id (const juce::AudioProcessorParameter& parameter);
 
-// ZEL PAD's string ID of a hosted parameter. The VST3 IDs JUCE gives a plug-in's parameters
-// are hashes of their string IDs, so matching the hashes maps them exactly.
+// ZEL PAD's string ID of a hosted parameter, VST3 or LV2. The VST3 IDs JUCE gives a plug-in's
+// parameters are hashes of their string IDs, so matching the hashes maps them exactly; the LV2
+// property URIs end in the string IDs.
 juce::String findZelPadId (const juce::AudioProcessorParameter& parameter);
 
 // The hosted parameter with ZEL PAD's string ID `id`, or null.

@@ -22,4 +22,14 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
                                                        double sampleRate,
                                                        int blockSize,
                                                        juce::String& error);
+
+// Fails, with a message naming the path, unless `bundle` is a folder called *.lv2 that holds
+// its manifest.ttl.
+juce::Result checkLv2Bundle (const juce::File& bundle);
+
+// Loads the LV2 bundle's plug-in through JUCE's LV2 hosting, as loadPlugin does the VST3's.
+std::unique_ptr<juce::AudioPluginInstance> loadLv2Plugin (const juce::File& bundle,
+                                                          double sampleRate,
+                                                          int blockSize,
+                                                          juce::String& error);
 } // namespace zel::host

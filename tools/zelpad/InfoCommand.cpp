@@ -7,6 +7,7 @@
 #include "tools/host/RawFactory.h"
 
 #include <iostream>
+#include <optional>
 
 namespace zel::cli
 {
@@ -19,8 +20,9 @@ const char* const helpText = R"(Usage: zelpad info [--plugin P] [--json]
 
 Describes the plug-in as a VST3 host sees it: the factory and its classes (read from the
 module binary itself), the buses, the automatable parameters in host order and the programs.
+Given an LV2 bundle, describes it as an LV2 host sees it, without the VST3 factory.
 
-  --plugin P   VST3 bundle (default ~/.vst3/ZEL PAD.vst3)
+  --plugin P   VST3 or LV2 bundle (default ~/.vst3/ZEL PAD.vst3)
   --json       print one JSON object instead of text
   --help       this text
 )";
@@ -49,7 +51,8 @@ juce::var toVar (const host::HostedParameter& parameter)
 {
     juce::DynamicObject::Ptr object (new juce::DynamicObject());
     object->setProperty ("index", parameter.index);
-    object->setProperty ("vst3Id", static_cast<juce::int64> (parameter.vst3Id));
+    if (parameter.vst3Id != 0)
+        object->setProperty ("vst3Id", static_cast<juce::int64> (parameter.vst3Id));
     object->setProperty ("id", parameter.id);
     object->setProperty ("name", parameter.name);
     object->setProperty ("default", parameter.defaultValue);
@@ -74,7 +77,7 @@ juce::var busesToVar (juce::AudioPluginInstance& instance, bool isInput)
     return buses;
 }
 
-juce::var toJson (const juce::File& bundle, juce::AudioPluginInstance& instance, const host::FactoryInfo& factory)
+juce::var toJson (const juce::File& bundle, juce::AudioPluginInstance& instance, const std::optional<host::FactoryInfo>& factory)
 {
     const auto description = instance.getPluginDescription();
 
@@ -84,16 +87,19 @@ juce::var toJson (const juce::File& bundle, juce::AudioPluginInstance& instance,
     root->setProperty ("vendor", description.manufacturerName);
     root->setProperty ("version", description.version);
 
-    juce::DynamicObject::Ptr factoryObject (new juce::DynamicObject());
-    factoryObject->setProperty ("vendor", factory.vendor);
-    factoryObject->setProperty ("url", factory.url);
-    factoryObject->setProperty ("email", factory.email);
-    factoryObject->setProperty ("flags", factory.flags);
-    juce::Array<juce::var> classes;
-    for (const auto& factoryClass : factory.classes)
-        classes.add (toVar (factoryClass));
-    factoryObject->setProperty ("classes", classes);
-    root->setProperty ("factory", juce::var (factoryObject.get()));
+    if (factory.has_value())
+    {
+        juce::DynamicObject::Ptr factoryObject (new juce::DynamicObject());
+        factoryObject->setProperty ("vendor", factory->vendor);
+        factoryObject->setProperty ("url", factory->url);
+        factoryObject->setProperty ("email", factory->email);
+        factoryObject->setProperty ("flags", factory->flags);
+        juce::Array<juce::var> classes;
+        for (const auto& factoryClass : factory->classes)
+            classes.add (toVar (factoryClass));
+        factoryObject->setProperty ("classes", classes);
+        root->setProperty ("factory", juce::var (factoryObject.get()));
+    }
 
     juce::DynamicObject::Ptr busesObject (new juce::DynamicObject());
     busesObject->setProperty ("inputs", busesToVar (instance, true));
@@ -129,28 +135,34 @@ void printBuses (juce::AudioPluginInstance& instance, bool isInput, juce::String
     }
 }
 
-juce::String toText (const juce::File& bundle, juce::AudioPluginInstance& instance, const host::FactoryInfo& factory)
+juce::String toText (const juce::File& bundle, juce::AudioPluginInstance& instance, const std::optional<host::FactoryInfo>& factory)
 {
     const auto description = instance.getPluginDescription();
     juce::String text;
 
-    text << description.name << " " << description.version << " by " << description.manufacturerName << "\n"
+    // JUCE's LV2 hosting reads no version.
+    text << description.name << (description.version.isEmpty() ? juce::String() : " " + description.version) << " by "
+         << description.manufacturerName << "\n"
          << "Bundle: " << bundle.getFullPathName() << "\n\n";
 
-    text << "Factory: vendor \"" << factory.vendor << "\", url \"" << factory.url << "\", email \"" << factory.email
-         << "\", flags " << hex (factory.flags) << "\n";
-    for (size_t i = 0; i < factory.classes.size(); ++i)
+    if (factory.has_value())
     {
-        const auto& factoryClass = factory.classes[i];
-        text << "  class " << static_cast<int> (i) << ": " << factoryClass.category << "\n"
-             << "    name \"" << factoryClass.name << "\", subcategories \"" << factoryClass.subCategories << "\", vendor \""
-             << factoryClass.vendor << "\"\n"
-             << "    version \"" << factoryClass.version << "\", SDK \"" << factoryClass.sdkVersion << "\"\n"
-             << "    class ID " << factoryClass.classId << ", flags " << hex (factoryClass.flags) << ", cardinality "
-             << hex (factoryClass.cardinality) << "\n";
+        text << "Factory: vendor \"" << factory->vendor << "\", url \"" << factory->url << "\", email \"" << factory->email
+             << "\", flags " << hex (factory->flags) << "\n";
+        for (size_t i = 0; i < factory->classes.size(); ++i)
+        {
+            const auto& factoryClass = factory->classes[i];
+            text << "  class " << static_cast<int> (i) << ": " << factoryClass.category << "\n"
+                 << "    name \"" << factoryClass.name << "\", subcategories \"" << factoryClass.subCategories << "\", vendor \""
+                 << factoryClass.vendor << "\"\n"
+                 << "    version \"" << factoryClass.version << "\", SDK \"" << factoryClass.sdkVersion << "\"\n"
+                 << "    class ID " << factoryClass.classId << ", flags " << hex (factoryClass.flags) << ", cardinality "
+                 << hex (factoryClass.cardinality) << "\n";
+        }
+        text << "\n";
     }
 
-    text << "\nBuses:\n";
+    text << "Buses:\n";
     printBuses (instance, true, text);
     printBuses (instance, false, text);
     text << "  MIDI input: " << (instance.acceptsMidi() ? "yes" : "no") << ", MIDI output: " << (instance.producesMidi() ? "yes" : "no") << "\n";
@@ -162,7 +174,8 @@ juce::String toText (const juce::File& bundle, juce::AudioPluginInstance& instan
     for (const auto& parameter : host::listAutomatableParameters (instance))
     {
         const auto defaultColumn = juce::String (parameter.defaultValue, 4) + " (" + parameter.defaultText + ")";
-        text << "  " << juce::String (parameter.index).paddedRight (' ', 7) << juce::String (parameter.vst3Id).paddedRight (' ', 12)
+        const auto vst3Id = parameter.vst3Id != 0 ? juce::String (parameter.vst3Id) : juce::String ("-");
+        text << "  " << juce::String (parameter.index).paddedRight (' ', 7) << vst3Id.paddedRight (' ', 12)
              << (parameter.id.isEmpty() ? juce::String ("-") : parameter.id).paddedRight (' ', 9) << parameter.name.paddedRight (' ', 12)
              << defaultColumn.paddedRight (' ', 22) << parameter.minimumText.paddedRight (' ', 14) << parameter.maximumText << "\n";
     }
@@ -191,12 +204,20 @@ int runInfo (const juce::StringArray& arguments)
     const auto bundle = options.has ("plugin") ? juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("plugin"))
                                                : host::defaultPluginPath();
 
-    host::FactoryInfo factory;
-    if (const auto read = host::readRawFactory (bundle, factory); read.failed())
-        return reportError (read.getErrorMessage(), exitFailure);
+    // An LV2 bundle has no VST3 factory to read.
+    const auto isLv2 = bundle.hasFileExtension (".lv2");
+    std::optional<host::FactoryInfo> factory;
+    if (! isLv2)
+    {
+        host::FactoryInfo read;
+        if (const auto result = host::readRawFactory (bundle, read); result.failed())
+            return reportError (result.getErrorMessage(), exitFailure);
+        factory = read;
+    }
 
     juce::String error;
-    const auto instance = host::loadPlugin (bundle, infoSampleRate, infoBlockSize, error);
+    const auto instance = isLv2 ? host::loadLv2Plugin (bundle, infoSampleRate, infoBlockSize, error)
+                                : host::loadPlugin (bundle, infoSampleRate, infoBlockSize, error);
     if (instance == nullptr)
         return reportError (error, exitFailure);
 

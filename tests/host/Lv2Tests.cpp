@@ -1,0 +1,334 @@
+#include "tests/host/BuiltArtefacts.h"
+#include "tests/host/HostedPlugin.h"
+#include "tests/host/ScratchFolder.h"
+#include "tests/host/ZelpadRunner.h"
+#include "tools/host/HostedParameters.h"
+#include "tools/host/PluginState.h"
+#include "tools/host/ZelPadParameters.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The LV2 bundle as LV2 hosts meet it: lilv's command-line tools, and JUCE's LV2 hosting (lilv
+// inside) loading it, restoring states and reporting parameters.
+namespace
+{
+constexpr auto pluginUri = "urn:zelaudio:zelpad";
+
+// JUCE's LV2 hosting reads ~/.lv2 before the bundle it is asked for, and lilv keeps the first
+// bundle it meets for a plug-in URI: an installed ZEL PAD.lv2 would hide the build's. The suite
+// runs with an empty home of its own.
+class EmptyHome : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (const auto* home = std::getenv ("HOME"))
+            previousHome = home;
+        folder = std::make_unique<zel::test::ScratchFolder>();
+        setenv ("HOME", folder->file ({}).getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (previousHome.has_value())
+            setenv ("HOME", previousHome->c_str(), 1);
+        else
+            unsetenv ("HOME");
+        folder.reset();
+    }
+
+private:
+    std::optional<std::string> previousHome;
+    std::unique_ptr<zel::test::ScratchFolder> folder;
+};
+
+[[maybe_unused]] auto* const emptyHome = ::testing::AddGlobalTestEnvironment (new EmptyHome());
+
+// Runs one of lilv's tools with LV2_PATH set to the build's LV2 folder only.
+juce::String runLilvTool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { "env", "LV2_PATH=" + zel::test::builtLv2Bundle().getParentDirectory().getFullPathName() };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return "(could not run " + arguments[0] + ")";
+
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return process.getExitCode() == 0 ? output : "(" + arguments[0] + " failed)\n" + output;
+}
+
+TEST (LilvToolsTest, Lv2lsFindsExactlyZelPadInTheBuildsLv2Folder)
+{
+    EXPECT_EQ (runLilvTool ({ "lv2ls" }).trim(), pluginUri);
+}
+
+// lv2info's description of one port: the classes under "Type:" and the designation.
+struct Lv2infoPort
+{
+    juce::StringArray types;
+    juce::String designation;
+
+    bool is (const char* kind, const char* direction) const
+    {
+        return types.contains (juce::String ("http://lv2plug.in/ns/") + kind) && types.contains (juce::String ("http://lv2plug.in/ns/lv2core#") + direction);
+    }
+};
+
+struct Lv2info
+{
+    std::vector<Lv2infoPort> ports;
+    juce::StringArray presets;
+    juce::StringArray extensionData;
+};
+
+// lv2info prints "Key: value" lines, a key's further values on the lines below it, indented.
+Lv2info parseLv2info (const juce::String& text)
+{
+    Lv2info info;
+    juce::String key;
+    for (const auto& rawLine : juce::StringArray::fromLines (text))
+    {
+        const auto line = rawLine.trim();
+        if (line.isEmpty())
+            continue;
+
+        auto value = line;
+        if (line.containsChar (':') && ! line.startsWith ("http") && ! line.startsWith ("file") && ! line.startsWith ("urn"))
+        {
+            key = line.upToFirstOccurrenceOf (":", false, false);
+            value = line.fromFirstOccurrenceOf (":", false, false).trim();
+            if (key.startsWith ("Port "))
+                info.ports.emplace_back();
+        }
+
+        if (value.isEmpty())
+            continue;
+        if (key == "Presets")
+            info.presets.add (value);
+        else if (key == "Extension Data")
+            info.extensionData.add (value);
+        else if (key == "Type" && ! info.ports.empty())
+            info.ports.back().types.add (value);
+        else if (key == "Designation" && ! info.ports.empty())
+            info.ports.back().designation = value;
+    }
+    return info;
+}
+
+class Lv2infoTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { info = parseLv2info (runLilvTool ({ "lv2info", pluginUri })); }
+
+    static inline Lv2info info;
+};
+
+TEST_F (Lv2infoTest, ShowsAStereoOutputAndNoAudioInput)
+{
+    std::vector<juce::String> outputDesignations;
+    for (const auto& port : info.ports)
+    {
+        EXPECT_FALSE (port.is ("lv2core#AudioPort", "InputPort"));
+        if (port.is ("lv2core#AudioPort", "OutputPort"))
+            outputDesignations.push_back (port.designation);
+    }
+
+    EXPECT_EQ (outputDesignations,
+               (std::vector<juce::String> { "http://lv2plug.in/ns/ext/port-groups#left", "http://lv2plug.in/ns/ext/port-groups#right" }));
+}
+
+TEST_F (Lv2infoTest, ShowsAnAtomInputForMidiAndTheStateInterface)
+{
+    const auto atomInputs = std::count_if (info.ports.begin(), info.ports.end(), [] (const auto& port) { return port.is ("ext/atom#AtomPort", "InputPort"); });
+
+    EXPECT_EQ (atomInputs, 1);
+    EXPECT_TRUE (info.extensionData.contains ("http://lv2plug.in/ns/ext/state#interface")) << info.extensionData.joinIntoString (", ");
+}
+
+TEST_F (Lv2infoTest, ShowsTheFourFactoryPresets)
+{
+    auto presets = info.presets;
+    presets.sort (false);
+
+    EXPECT_EQ (presets, juce::StringArray ({ "Bright Halo", "Dark Choir", "Living Pad", "Slow Breath" }));
+}
+
+// The nine parameters in the plug-in's own units, as its LV2 description declares them.
+struct DeclaredParameter
+{
+    const char* id;
+    const char* name;
+    float minimum;
+    float maximum;
+    float defaultValue;
+};
+
+const DeclaredParameter declaredParameters[] {
+    { "bright", "Brightness", 0.0f, 1.0f, 0.5f },  { "motion", "Motion", 0.0f, 1.0f, 0.5f },      { "shimmer", "Shimmer", 0.0f, 1.0f, 0.4f },
+    { "odd", "Odd/Even", 0.0f, 1.0f, 0.5f },       { "attack", "Attack", 0.05f, 8.0f, 1.0f },     { "release", "Release", 0.05f, 12.0f, 2.5f },
+    { "space", "Space", 0.0f, 1.0f, 0.35f },       { "drive", "Drive", 0.0f, 1.0f, 0.1f },        { "volume", "Volume", -60.0f, 6.0f, -10.0f },
+};
+
+TEST (Lv2HostingTest, SeesMidiInAStereoOutputAndTheFourPresets)
+{
+    const auto instance = zel::test::loadBuiltLv2Plugin();
+    ASSERT_NE (instance, nullptr);
+
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 0);
+    EXPECT_EQ (instance->getMainBusNumOutputChannels(), 2);
+
+    auto programs = juce::StringArray();
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        programs.add (instance->getProgramName (i));
+    programs.sort (false);
+    EXPECT_EQ (programs, juce::StringArray ({ "Bright Halo", "Dark Choir", "Living Pad", "Slow Breath" }));
+}
+
+TEST (Lv2HostingTest, SeesTheNineParametersWithTheirNamesRangesAndDefaults)
+{
+    const auto instance = zel::test::loadBuiltLv2Plugin();
+    ASSERT_NE (instance, nullptr);
+
+    std::map<juce::String, zel::host::HostedParameter> listed;
+    juce::StringArray others;
+    for (const auto& parameter : zel::host::listAutomatableParameters (*instance))
+        if (parameter.id.isNotEmpty())
+            listed[parameter.id] = parameter;
+        else
+            others.add (parameter.name);
+
+    // The host makes the wrapper's lv2:enabled port a bypass parameter.
+    EXPECT_EQ (others, juce::StringArray ("Bypass"));
+    ASSERT_EQ (listed.size(), std::size (declaredParameters));
+
+    for (const auto& declared : declaredParameters)
+    {
+        SCOPED_TRACE (declared.id);
+        const auto& parameter = listed[declared.id];
+        EXPECT_EQ (parameter.name, declared.name);
+        // JUCE's LV2 hosting shows values as plain numbers in the plug-in's units.
+        EXPECT_FLOAT_EQ (parameter.minimumText.getFloatValue(), declared.minimum);
+        EXPECT_FLOAT_EQ (parameter.maximumText.getFloatValue(), declared.maximum);
+        EXPECT_FLOAT_EQ (parameter.defaultText.getFloatValue(), declared.defaultValue);
+    }
+}
+
+TEST (Lv2InfoCommandTest, DescribesTheLv2BundleAsAnLv2HostSeesIt)
+{
+    const auto result = zel::test::runZelpad ({ "info", "--json", "--plugin", zel::test::builtLv2Bundle().getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    juce::var info;
+    ASSERT_TRUE (juce::JSON::parse (result.standardOutput, info).wasOk()) << result.standardOutput;
+
+    EXPECT_EQ (info["name"].toString(), "ZEL PAD");
+    EXPECT_EQ (info["vendor"].toString(), "ZEL Audio");
+    EXPECT_FALSE (info.hasProperty ("factory"));
+    EXPECT_TRUE (static_cast<bool> (info["buses"]["midiInput"]));
+    EXPECT_EQ (static_cast<int> (info["buses"]["outputs"][0]["channels"]), 2);
+    EXPECT_EQ (info["buses"]["inputs"].size(), 0);
+    EXPECT_EQ (info["programs"].size(), 4);
+
+    juce::StringArray ids;
+    for (const auto& parameter : *info["parameters"].getArray())
+        ids.add (parameter["id"].toString());
+    ids.sort (false);
+    EXPECT_EQ (ids, juce::StringArray ({ "", "attack", "bright", "drive", "motion", "odd", "release", "shimmer", "space", "volume" }));
+}
+
+// Every parameter away from its default, on the plug-in's 0.0001 grid; the texts are the VST3's.
+struct Edit
+{
+    const char* id;
+    const char* value;
+    const char* vst3Text;
+};
+
+const Edit edits[] {
+    { "bright", "0.3", "30 %" },       { "motion", "0.7", "70 %" },    { "shimmer", "0.2", "20 %" },
+    { "odd", "0.9", "90 %" },          { "attack", "0.2", "200 ms" },  { "release", "3.25", "3.25 s" },
+    { "space", "0.6", "60 %" },        { "drive", "0.45", "45 %" },    { "volume", "-4.5", "-4.5 dB" },
+};
+
+// A value read through the LV2 instance, in the plug-in's units: JUCE's LV2 hosting normalises
+// linearly over the range the plug-in declares.
+float plainValue (juce::AudioPluginInstance& lv2, const juce::String& id)
+{
+    const auto* known = zel::host::findZelPadParameter (id);
+    const auto normalised = static_cast<double> (zel::test::normalisedValue (lv2, id));
+    return static_cast<float> (known->minimum + normalised * (known->maximum - known->minimum));
+}
+
+// Far below the grid step, far above float rounding over the widest range.
+constexpr float sameValueTolerance = 0.00002f;
+
+// The hosted LV2 learns the plug-in's parameter values from the patch:Set messages the plug-in
+// sends when it runs, as any LV2 host does; and host-side changes reach the plug-in that way too.
+void runOneBlock (juce::AudioPluginInstance& instance)
+{
+    zel::test::renderNotes (instance, {}, zel::test::testBlockSize / zel::test::testSampleRate);
+}
+
+TEST (CrossFormatStateTest, AStateSavedByTheVst3RestoresInTheLv2WithTheSameNineValues)
+{
+    const auto vst3 = zel::test::loadBuiltPlugin();
+    ASSERT_NE (vst3, nullptr);
+    for (const auto& edit : edits)
+        zel::test::setParameter (*vst3, edit.id, edit.value);
+    for (const auto& edit : edits)
+        ASSERT_EQ (zel::test::valueText (*vst3, edit.id), juce::String (edit.vst3Text));
+
+    const auto lv2 = zel::test::loadBuiltLv2Plugin();
+    ASSERT_NE (lv2, nullptr);
+    zel::host::setPluginStateBytes (*lv2, zel::host::getPluginStateBytes (*vst3));
+    runOneBlock (*lv2);
+
+    for (const auto& edit : edits)
+        EXPECT_NEAR (plainValue (*lv2, edit.id), juce::String (edit.value).getFloatValue(), sameValueTolerance) << edit.id;
+}
+
+TEST (CrossFormatStateTest, AStateSavedByTheLv2RestoresInTheVst3WithTheSameNineValues)
+{
+    const auto lv2 = zel::test::loadBuiltLv2Plugin();
+    ASSERT_NE (lv2, nullptr);
+    for (const auto& edit : edits)
+        zel::test::setParameter (*lv2, edit.id, edit.value);
+    runOneBlock (*lv2);
+
+    const auto vst3 = zel::test::loadBuiltPlugin();
+    ASSERT_NE (vst3, nullptr);
+    zel::host::setPluginStateBytes (*vst3, zel::host::getPluginStateBytes (*lv2));
+
+    for (const auto& edit : edits)
+        EXPECT_EQ (zel::test::valueText (*vst3, edit.id), juce::String (edit.vst3Text)) << edit.id;
+}
+
+TEST (CrossFormatStateTest, TheLv2SavesTheVst3sStateBackByteForByte)
+{
+    const auto vst3 = zel::test::loadBuiltPlugin();
+    ASSERT_NE (vst3, nullptr);
+    for (const auto& edit : edits)
+        zel::test::setParameter (*vst3, edit.id, edit.value);
+    const auto saved = zel::host::getPluginStateBytes (*vst3);
+
+    const auto lv2 = zel::test::loadBuiltLv2Plugin();
+    ASSERT_NE (lv2, nullptr);
+    zel::host::setPluginStateBytes (*lv2, saved);
+
+    EXPECT_GT (saved.getSize(), 0u);
+    EXPECT_EQ (zel::host::getPluginStateBytes (*lv2), saved);
+}
+} // namespace

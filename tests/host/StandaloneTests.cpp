@@ -1,0 +1,492 @@
+#include "tests/host/ScratchFolder.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+// After JUCE and gtest: Xlib defines macros such as None and Bool that their headers use as names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+constexpr int editorWidth = 720;
+constexpr int editorHeight = 400;
+const juce::Colour editorBackground { 0xff0c0c0e };
+
+bool near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
+{
+    return std::abs (actual.getRed() - expected.getRed()) <= tolerance
+        && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
+        && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
+}
+
+// Generous: the app may be starting while another suite keeps both cores busy.
+constexpr std::chrono::seconds startTimeout { 60 };
+constexpr std::chrono::seconds quitTimeout { 30 };
+
+bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    return true;
+}
+
+juce::String describeWaitStatus (int status)
+{
+    if (WIFEXITED (status))
+        return "exited with code " + juce::String (WEXITSTATUS (status));
+    if (WIFSIGNALED (status))
+        return "killed by signal " + juce::String (WTERMSIG (status)) + " (" + juce::String (strsignal (WTERMSIG (status))) + ")";
+    return "ended with wait status " + juce::String (status);
+}
+
+// The built app, started with a home folder of its own: JUCE's wrapper keeps its settings in
+// ~/.config, and the tests must neither read nor change the user's.
+class StandaloneApp
+{
+public:
+    StandaloneApp (const juce::File& home, const juce::File& log)
+    {
+        // Unset, the XDG folders default to inside HOME; set, they would lead back to the user's.
+        std::vector<std::string> environment { "HOME=" + home.getFullPathName().toStdString() };
+        for (auto** variable = environ; *variable != nullptr; ++variable)
+        {
+            const std::string entry (*variable);
+            const auto name = entry.substr (0, entry.find ('='));
+            if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_CACHE_HOME" && name != "XDG_DATA_HOME" && name != "XDG_STATE_HOME")
+                environment.push_back (entry);
+        }
+
+        std::vector<char*> environmentPointers;
+        for (auto& entry : environment)
+            environmentPointers.push_back (entry.data());
+        environmentPointers.push_back (nullptr);
+
+        std::string path (ZELPAD_STANDALONE_APP);
+        char* arguments[] { path.data(), nullptr };
+
+        const auto logPath = log.getFullPathName().toStdString();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+        posix_spawn_file_actions_addclose (&actions, STDIN_FILENO);
+
+        if (posix_spawn (&pid, path.c_str(), &actions, nullptr, arguments, environmentPointers.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    // A test that fails half-way must not leave the app on the shared display.
+    ~StandaloneApp()
+    {
+        if (isRunning())
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    bool started() const { return pid > 0; }
+    pid_t id() const { return pid; }
+
+    bool isRunning()
+    {
+        if (! started() || status.has_value())
+            return false;
+
+        int result = 0;
+        if (waitpid (pid, &result, WNOHANG) == pid)
+            status = result;
+        return ! status.has_value();
+    }
+
+    // How the app ended, if it ended by itself within `timeout`.
+    std::optional<int> waitForExit (std::chrono::milliseconds timeout)
+    {
+        waitUntil ([this] { return ! isRunning(); }, timeout);
+        return status;
+    }
+
+    void sendSignal (int signalNumber) const { kill (pid, signalNumber); }
+
+private:
+    pid_t pid = -1;
+    std::optional<int> status;
+
+    JUCE_DECLARE_NON_COPYABLE (StandaloneApp)
+};
+
+// What a window manager needs from the app's top-level window.
+class XConnection
+{
+public:
+    // Windows come and go while the tree is walked; Xlib's default handler would end the test
+    // process on the first BadWindow.
+    XConnection()
+        : display (XOpenDisplay (nullptr)),
+          previousHandler (XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; }))
+    {
+    }
+
+    ~XConnection()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+        XSetErrorHandler (previousHandler);
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    // The top-level window titled `title` that the process `pid` owns, wherever a window
+    // manager may have put it in the tree.
+    std::optional<Window> findWindow (const juce::String& title, pid_t pid) const
+    {
+        return search (DefaultRootWindow (display), title, pid);
+    }
+
+    std::optional<XWindowAttributes> attributes (Window window) const
+    {
+        XWindowAttributes result {};
+        if (XGetWindowAttributes (display, window, &result) == 0)
+            return std::nullopt;
+        return result;
+    }
+
+    bool acceptsDeleteWindow (Window window) const
+    {
+        Atom* protocols = nullptr;
+        int count = 0;
+        if (XGetWMProtocols (display, window, &protocols, &count) == 0)
+            return false;
+
+        const auto deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
+        const auto found = std::find (protocols, protocols + count, deleteWindow) != protocols + count;
+        XFree (protocols);
+        return found;
+    }
+
+    void sendDeleteWindow (Window window) const
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long> (XInternAtom (display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XFlush (display);
+    }
+
+    // The colour the X server shows at a point of the window; nothing if it cannot be read.
+    std::optional<juce::Colour> pixel (Window window, juce::Point<int> position) const
+    {
+        const auto windowAttributes = attributes (window);
+        if (! windowAttributes)
+            return std::nullopt;
+
+        auto* image = XGetImage (display, window, position.x, position.y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return std::nullopt;
+
+        XColor colour {};
+        colour.pixel = XGetPixel (image, 0, 0);
+        XDestroyImage (image);
+        XQueryColor (display, windowAttributes->colormap, &colour);
+        return juce::Colour (static_cast<juce::uint8> (colour.red >> 8),
+                             static_cast<juce::uint8> (colour.green >> 8),
+                             static_cast<juce::uint8> (colour.blue >> 8));
+    }
+
+private:
+    std::optional<Window> search (Window window, const juce::String& title, pid_t pid) const
+    {
+        if (name (window) == title && ownerPid (window) == pid)
+            return window;
+
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return std::nullopt;
+
+        std::optional<Window> found;
+        for (unsigned int i = 0; i < count && ! found; ++i)
+            found = search (children[i], title, pid);
+
+        if (children != nullptr)
+            XFree (children);
+        return found;
+    }
+
+    juce::String name (Window window) const
+    {
+        const auto data = property (window, XA_WM_NAME, AnyPropertyType, 8);
+        return juce::String::fromUTF8 (data.data(), static_cast<int> (data.size()));
+    }
+
+    std::optional<pid_t> ownerPid (Window window) const
+    {
+        const auto pidAtom = XInternAtom (display, "_NET_WM_PID", True);
+        if (pidAtom == 0)
+            return std::nullopt;
+
+        const auto data = property (window, pidAtom, XA_CARDINAL, 32);
+        if (data.size() < sizeof (long))
+            return std::nullopt;
+
+        long value = 0;
+        std::memcpy (&value, data.data(), sizeof (long));
+        return static_cast<pid_t> (value);
+    }
+
+    // The property's items as Xlib hands them over: format-32 items come as longs.
+    std::vector<char> property (Window window, Atom name, Atom type, int expectedFormat) const
+    {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        std::vector<char> result;
+
+        if (XGetWindowProperty (display, window, name, 0, 1024, False, type, &actualType, &format, &count, &remaining, &data) == Success
+            && data != nullptr && format == expectedFormat)
+        {
+            const auto itemSize = format == 32 ? sizeof (long) : static_cast<size_t> (format / 8);
+            result.assign (reinterpret_cast<const char*> (data), reinterpret_cast<const char*> (data) + count * itemSize);
+        }
+
+        if (data != nullptr)
+            XFree (data);
+        return result;
+    }
+
+    ::Display* display;
+    XErrorHandler previousHandler;
+
+    JUCE_DECLARE_NON_COPYABLE (XConnection)
+};
+
+// Where the app keeps its settings for the user whose home is `home`.
+juce::File settingsFileIn (const juce::File& home)
+{
+    return home.getChildFile (".config/ZEL PAD.settings");
+}
+
+struct FileSnapshot
+{
+    explicit FileSnapshot (const juce::File& file)
+        : exists (file.exists()), size (file.getSize()), modified (file.getLastModificationTime()) {}
+
+    bool operator== (const FileSnapshot& other) const
+    {
+        return exists == other.exists && size == other.size && modified == other.modified;
+    }
+
+    bool exists;
+    juce::int64 size;
+    juce::Time modified;
+};
+
+// The plug-in's state as the app saved it in its settings; an invalid tree if it did not.
+juce::ValueTree savedPluginState (const juce::File& settings)
+{
+    const auto xml = juce::parseXMLIfTagMatches (settings, "PROPERTIES");
+    if (xml == nullptr)
+        return {};
+
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+    {
+        if (value->getStringAttribute ("name") == "filterState")
+        {
+            juce::MemoryBlock data;
+            if (! data.fromBase64Encoding (value->getStringAttribute ("val")))
+                return {};
+            return juce::ValueTree::readFromData (data.getData(), data.getSize());
+        }
+    }
+    return {};
+}
+
+// Replaces the saved plug-in state in the app's settings file, as the app itself would store it.
+bool storePluginState (const juce::File& settings, const juce::ValueTree& state)
+{
+    auto xml = juce::parseXMLIfTagMatches (settings, "PROPERTIES");
+    if (xml == nullptr)
+        return false;
+
+    juce::MemoryOutputStream stream;
+    state.writeToStream (stream);
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        if (value->getStringAttribute ("name") == "filterState")
+            value->setAttribute ("val", stream.getMemoryBlock().toBase64Encoding());
+    return xml->writeTo (settings);
+}
+
+class StandaloneAppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "no X display; run the tests under scripts/with-display.sh";
+
+        ASSERT_TRUE (home.createDirectory());
+        ASSERT_TRUE (x.isOpen());
+    }
+
+    juce::String log() const { return "\napp output:\n" + logFile.loadFileAsString(); }
+
+    // The app's window once it is on the screen; nothing if it never got there.
+    std::optional<Window> waitForWindow (StandaloneApp& app) const
+    {
+        std::optional<Window> mapped;
+        waitUntil ([&]
+                   {
+                       if (! app.isRunning())
+                           return true;
+                       const auto window = x.findWindow ("ZEL PAD", app.id());
+                       const auto attributes = window ? x.attributes (*window) : std::nullopt;
+                       if (attributes && attributes->map_state == IsViewable)
+                           mapped = window;
+                       return mapped.has_value();
+                   },
+                   startTimeout);
+        return mapped;
+    }
+
+    // Closes the window as a window manager does when the user clicks its close button, and
+    // requires the app to end by itself, cleanly.
+    void closeAndExpectCleanExit (StandaloneApp& app, Window window) const
+    {
+        ASSERT_TRUE (x.acceptsDeleteWindow (window)) << "a window manager would kill the app instead of asking it to close";
+        x.sendDeleteWindow (window);
+
+        const auto status = app.waitForExit (quitTimeout);
+        ASSERT_TRUE (status.has_value()) << "still running " << quitTimeout.count() << " s after its window was closed; killed" << log();
+        EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << describeWaitStatus (*status) << log();
+    }
+
+    zel::test::ScratchFolder scratch;
+    const juce::File home = scratch.file ("home");
+    const juce::File logFile = scratch.file ("app.log");
+    const juce::File settings = settingsFileIn (home);
+    XConnection x;
+};
+
+TEST_F (StandaloneAppTest, ShowsTheEditorAndQuitsWhenItsWindowIsClosed)
+{
+    const auto userSettings = settingsFileIn (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    const FileSnapshot userSettingsBefore (userSettings);
+
+    StandaloneApp app (home, logFile);
+    ASSERT_TRUE (app.started()) << ZELPAD_STANDALONE_APP;
+
+    const auto window = waitForWindow (app);
+    ASSERT_TRUE (app.isRunning()) << "ended while starting" << log();
+    ASSERT_TRUE (window.has_value()) << "no mapped window titled ZEL PAD" << log();
+
+    const auto attributes = x.attributes (*window);
+    ASSERT_TRUE (attributes.has_value());
+    // The editor, plus JUCE's title bar with the Options button and a thin border.
+    EXPECT_GE (attributes->width, editorWidth);
+    EXPECT_LE (attributes->width, editorWidth + 20);
+    EXPECT_GE (attributes->height, editorHeight + 20);
+    EXPECT_LE (attributes->height, editorHeight + 60);
+
+    // The editor sits at the bottom of the window, centred between the side borders.
+    const auto border = (attributes->width - editorWidth) / 2;
+    const juce::Rectangle<int> editor (border, attributes->height - border - editorHeight, editorWidth, editorHeight);
+    const auto inset = editor.reduced (2);
+    const std::vector<juce::Point<int>> corners { inset.getTopLeft(), inset.getTopRight(), inset.getBottomLeft(), inset.getBottomRight() };
+    const auto showsEditorBackground = [&] (juce::Point<int> position)
+    {
+        const auto colour = x.pixel (*window, position);
+        return colour && near (*colour, editorBackground);
+    };
+    waitUntil ([&] { return std::all_of (corners.begin(), corners.end(), showsEditorBackground); }, startTimeout);
+    for (const auto& corner : corners)
+        EXPECT_TRUE (showsEditorBackground (corner)) << "editor corner " << corner.toString() << " in a " << attributes->width << " x " << attributes->height << " window";
+    const juce::Point<int> titleBar { attributes->width / 4, editor.getY() - 6 };
+    EXPECT_FALSE (showsEditorBackground (titleBar)) << "the editor reaches into the title bar at " << titleBar.toString();
+
+    closeAndExpectCleanExit (app, *window);
+
+    const auto state = savedPluginState (settings);
+    EXPECT_EQ (state.getType().toString().toStdString(), "PARAMETERS") << "the plug-in's state was not saved on closing" << log();
+    EXPECT_TRUE (FileSnapshot (userSettings) == userSettingsBefore) << userSettings.getFullPathName() << " was touched";
+}
+
+TEST_F (StandaloneAppTest, RestoresTheSoundItSavedWhenStartedAgain)
+{
+    {
+        StandaloneApp app (home, logFile);
+        const auto window = waitForWindow (app);
+        ASSERT_TRUE (window.has_value() && app.isRunning()) << log();
+        closeAndExpectCleanExit (app, *window);
+    }
+
+    auto state = savedPluginState (settings);
+    auto bright = state.getChildWithProperty ("id", "bright");
+    ASSERT_TRUE (bright.isValid()) << state.toXmlString();
+    ASSERT_NE (static_cast<float> (bright.getProperty ("value")), 0.2f);
+    bright.setProperty ("value", 0.2f, nullptr);
+    ASSERT_TRUE (storePluginState (settings, state));
+
+    {
+        StandaloneApp app (home, logFile);
+        const auto window = waitForWindow (app);
+        ASSERT_TRUE (window.has_value() && app.isRunning()) << log();
+        closeAndExpectCleanExit (app, *window);
+    }
+
+    const auto restored = savedPluginState (settings);
+    EXPECT_FLOAT_EQ (static_cast<float> (restored.getChildWithProperty ("id", "bright").getProperty ("value")), 0.2f) << restored.toXmlString();
+}
+
+// Ctrl+C in the terminal that started it: JUCE's app quits through its normal shutdown.
+TEST_F (StandaloneAppTest, QuitsCleanlyOnInterrupt)
+{
+    StandaloneApp app (home, logFile);
+    const auto window = waitForWindow (app);
+    ASSERT_TRUE (window.has_value() && app.isRunning()) << log();
+
+    app.sendSignal (SIGINT);
+    const auto status = app.waitForExit (quitTimeout);
+    ASSERT_TRUE (status.has_value()) << "still running " << quitTimeout.count() << " s after SIGINT; killed" << log();
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << describeWaitStatus (*status) << log();
+
+    // Only the app's own shutdown writes the window position.
+    const auto xml = juce::parseXMLIfTagMatches (settings, "PROPERTIES");
+    ASSERT_NE (xml, nullptr) << settings.getFullPathName() << log();
+    EXPECT_NE (xml->getChildByAttribute ("name", "windowX"), nullptr) << xml->toString();
+}
+} // namespace
