@@ -229,7 +229,7 @@ TEST_P (ReferenceMatchTest, StaysWithinAMillionthOfThePlainArithmetic)
     GetParam().play (sideBySide);
 
     EXPECT_GT (sideBySide.largestOutput, 0.001f) << "the scenario should make sound";
-    RecordProperty ("largestDifference", std::to_string (sideBySide.largestDifference));
+    RecordProperty ("largestDifference", juce::String (sideBySide.largestDifference, 3, true).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, ReferenceMatchTest, ::testing::ValuesIn (scenarios),
