@@ -45,17 +45,13 @@ void ReferenceEngine::prepare (double sampleRate)
     chain.prepare (sampleRate);
 }
 
-void ReferenceEngine::renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void ReferenceEngine::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    buffer.clear();
-    synth.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
-}
-
-void ReferenceEngine::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numOutputs)
-{
+    const int numOutputs = buffer.getNumChannels();
     const juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
-    renderVoices (buffer, midi);
+    buffer.clear();
+    synth.renderNextBlock (buffer, midi, 0, numSamples);
     chain.applySpace (buffer, numSamples, numOutputs, parameter ("space").load());
     chain.applyDrive (buffer, numSamples, parameter ("drive").load());
     chain.applyVolume (buffer, numSamples, numOutputs, parameter ("volume").load());

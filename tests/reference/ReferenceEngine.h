@@ -23,10 +23,8 @@ public:
 
     void setParameter (const juce::String& id, float value);
     void prepare (double sampleRate);
-    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numOutputs = 2);
-
-    // Just the voices, without the master chain.
-    void renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // The buffer's channels are the output bus.
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
 private:
     std::atomic<float>& parameter (const juce::String& id);
