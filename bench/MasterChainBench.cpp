@@ -15,6 +15,11 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int numBlocks = 94; // about a second
 
+// The plug-in's defaults, which its stages run with below.
+constexpr float defaultSpace = 0.35f;
+constexpr float defaultDrive = 0.1f;
+constexpr float defaultVolumeDecibels = -10.0f;
+
 // A second of a slowly beating chord at about -10 dBFS, different on each side.
 juce::AudioBuffer<float> padSignal()
 {
@@ -68,9 +73,9 @@ void masterChainReference (benchmark::State& state)
     chain.prepare (sampleRate);
     runChain (state, [&] (juce::AudioBuffer<float>& block) {
         const juce::ScopedNoDenormals noDenormals;
-        chain.applySpace (block, blockSize, 2, 0.35f);
-        chain.applyDrive (block, blockSize, 0.0f);
-        chain.applyVolume (block, blockSize, 2, -10.0f);
+        chain.applySpace (block, blockSize, 2, defaultSpace);
+        chain.applyDrive (block, blockSize, defaultDrive);
+        chain.applyVolume (block, blockSize, 2, defaultVolumeDecibels);
         benchmark::DoNotOptimize (block.getMagnitude (0, blockSize));
     });
 }
