@@ -1,5 +1,7 @@
 #include "plugin/Params.h"
 
+#include "plugin/PadParameter.h"
+
 #include <cmath>
 
 namespace Params
@@ -26,12 +28,14 @@ void add (std::vector<std::unique_ptr<juce::RangedAudioParameter>>& parameters,
           float skew,
           juce::String (*formatter) (float, int))
 {
-    parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
+    parameters.push_back (std::make_unique<PadParameter> (
         juce::ParameterID { id, 1 },
         name,
         juce::NormalisableRange<float> { minimum, maximum, interval, skew, false },
         defaultValue,
-        juce::AudioParameterFloatAttributes {}.withStringFromValueFunction (formatter)));
+        juce::AudioParameterFloatAttributes {}
+            .withStringFromValueFunction (formatter)
+            .withValueFromStringFunction ([] (const juce::String& text) { return text.getFloatValue(); })));
 }
 } // namespace
 

@@ -208,6 +208,11 @@ void PadProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     apvts.replaceState (SavedState::prepareForRestore (tree, getParameters()));
+
+    // The last word on what a project file can do: no parameter is left outside its range.
+    for (auto* parameter : getParameters())
+        if (const auto value = parameter->getValue(); ! (value >= 0.0f && value <= 1.0f))
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
 }
 
 bool PadProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -186,49 +186,51 @@ bool savesFaithfully (const juce::ValueTree& tree)
            && std::memcmp (written.getData(), rewritten.getData(), written.getDataSize()) == 0;
 }
 
-juce::ValueTree parametersOnly (const juce::ValueTree& tree, const juce::Array<juce::AudioProcessorParameter*>& parameters)
+// Only a number restores a value: NaN, text, lists, binary data and a missing
+// value all keep the parameter's current value, and the range limits the rest.
+double restoredValue (const juce::var& stored, const juce::RangedAudioParameter& parameter, double current)
 {
-    juce::ValueTree clean ("PARAMETERS");
-    forEachParameter (parameters, [&] (const juce::RangedAudioParameter& parameter, double)
-    {
-        juce::ValueTree child (parameterType, { { idProperty, parameter.paramID } });
-        const auto restored = tree.getChildWithProperty (idProperty, parameter.paramID);
-        if (restored.hasProperty (valueProperty))
-            child.setProperty (valueProperty, static_cast<double> (restored.getProperty (valueProperty)), nullptr);
-        clean.appendChild (child, nullptr);
-    });
-    return clean;
+    if (! (stored.isDouble() || stored.isInt() || stored.isInt64()))
+        return current;
+
+    const auto value = static_cast<double> (stored);
+    if (std::isnan (value))
+        return current;
+
+    const auto& range = parameter.getNormalisableRange();
+    return juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), value);
+}
+
+// The first child that names the parameter by a text ID wins, as the framework
+// itself looks children up; later repeats are dropped.
+juce::var storedValueFor (const juce::ValueTree& tree, const juce::String& id)
+{
+    for (const auto& child : tree)
+        if (const auto& childId = child.getProperty (idProperty); childId.isString() && childId.toString() == id)
+            return child.getProperty (valueProperty);
+    return {};
 }
 } // namespace
 
-juce::ValueTree prepareForRestore (juce::ValueTree tree, const juce::Array<juce::AudioProcessorParameter*>& parameters)
+juce::ValueTree prepareForRestore (const juce::ValueTree& tree, const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    // A child whose ID is not text names no parameter, and the framework would
-    // turn a not-a-number ID into text with undefined behaviour.
-    for (int i = tree.getNumChildren(); --i >= 0;)
-        if (const auto& id = tree.getChild (i).getProperty (idProperty); ! id.isVoid() && ! id.isString())
-            tree.removeChild (i, nullptr);
-
+    // One child per parameter, in parameter order: repeats, unknown IDs and IDs
+    // that are not text never reach the framework, which would apply a repeat
+    // unchecked and turn a not-a-number ID into text with undefined behaviour.
+    juce::ValueTree clean (tree.getType());
+    clean.copyPropertiesFrom (tree, nullptr);
     forEachParameter (parameters, [&] (const juce::RangedAudioParameter& parameter, double current)
     {
-        auto child = tree.getChildWithProperty (idProperty, parameter.paramID);
-        if (! child.isValid())
-        {
-            tree.appendChild (juce::ValueTree (parameterType, { { idProperty, parameter.paramID }, { valueProperty, current } }), nullptr);
-            return;
-        }
-
-        if (! child.hasProperty (valueProperty))
-            return;
-
-        const auto& range = parameter.getNormalisableRange();
-        const auto value = static_cast<double> (child.getProperty (valueProperty));
-        if (std::isnan (value))
-            child.setProperty (valueProperty, current, nullptr);
-        else if (value < range.start || value > range.end)
-            child.setProperty (valueProperty, juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), value), nullptr);
+        const auto value = restoredValue (storedValueFor (tree, parameter.paramID), parameter, current);
+        clean.appendChild (juce::ValueTree (parameterType, { { idProperty, parameter.paramID }, { valueProperty, value } }), nullptr);
     });
 
-    return savesFaithfully (tree) ? tree : parametersOnly (tree, parameters);
+    if (savesFaithfully (clean))
+        return clean;
+
+    juce::ValueTree parametersOnly ("PARAMETERS");
+    for (const auto& child : clean)
+        parametersOnly.appendChild (child.createCopy(), nullptr);
+    return parametersOnly;
 }
 } // namespace SavedState

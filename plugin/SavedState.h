@@ -10,10 +10,12 @@ namespace SavedState
 // data that fails the check gives an invalid tree.
 juce::ValueTree read (const void* data, int sizeInBytes);
 
-// Makes a tree that was read safe to apply and to save again. Parameters it
-// lacks keep their current values (the framework would otherwise reset them to
-// their defaults); values are limited to their parameter's range, and one that
-// is not a number keeps the parameter's current value. A tree that would not
-// save and read back as itself is replaced by one holding just the parameters.
-juce::ValueTree prepareForRestore (juce::ValueTree tree, const juce::Array<juce::AudioProcessorParameter*>& parameters);
+// Makes a tree that was read safe to apply and to save again: one child per
+// parameter, in parameter order, whatever the tree held. A parameter keeps its
+// current value unless the first child naming it holds a number that is not
+// NaN; that number is limited to the parameter's range. Repeated children,
+// unknown IDs and IDs that are not text are dropped. A tree whose type or
+// properties would not save and read back as themselves becomes a plain
+// "PARAMETERS" tree.
+juce::ValueTree prepareForRestore (const juce::ValueTree& tree, const juce::Array<juce::AudioProcessorParameter*>& parameters);
 } // namespace SavedState

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,29 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2Plugin();
 // and normalised; a text naming the ID and NaN when the parameter is missing.
 juce::String valueText (juce::AudioPluginInstance& instance, const juce::String& id);
 float normalisedValue (juce::AudioPluginInstance& instance, const juce::String& id);
+
+// The nine values the plug-in itself holds, in their own units, from the state it saves: the
+// host's own cache of a parameter shows what the host sent, not what the plug-in kept.
+std::map<juce::String, double> savedParameterValues (juce::AudioPluginInstance& instance);
+
+// Odd normalised values a host might send: NaN, infinities, -0, values just outside 0 to 1
+// and denormals. `expected` is where the value must leave a parameter: 0 or 1, or -1 when
+// the parameter must keep what it had.
+struct HostileValue
+{
+    const char* name;
+    float normalised;
+    float expected;
+};
+const std::vector<HostileValue>& hostileValues();
+
+// Sends `normalised` to each of the nine parameters as a host's automation does.
+void setEveryParameter (juce::AudioPluginInstance& instance, float normalised);
+
+// Checks that the plug-in's nine values are where `value` must leave them, given the values before.
+void expectWhereHostileValueLeavesThem (const HostileValue& value,
+                                        const std::map<juce::String, double>& before,
+                                        const std::map<juce::String, double>& after);
 
 // Sets a parameter in its own units, as zelpad's --param does.
 void setParameter (juce::AudioPluginInstance& instance, const juce::String& id, const juce::String& value);

@@ -331,4 +331,30 @@ TEST (CrossFormatStateTest, TheLv2SavesTheVst3sStateBackByteForByte)
     EXPECT_GT (saved.getSize(), 0u);
     EXPECT_EQ (zel::host::getPluginStateBytes (*lv2), saved);
 }
+class Lv2HostileValueTest : public ::testing::TestWithParam<zel::test::HostileValue>
+{
+};
+
+// An LV2 host sends parameter values in their own units with the next run; JUCE's hosting
+// scales a normalised value into the range first, so NaN arrives as NaN.
+TEST_P (Lv2HostileValueTest, IsIgnoredOrLimitedAndTheSoundStaysFinite)
+{
+    const auto instance = zel::test::loadBuiltLv2Plugin();
+    ASSERT_NE (instance, nullptr);
+    zel::test::setParameter (*instance, "attack", "3");
+    zel::test::setParameter (*instance, "volume", "-20");
+    zel::test::renderNotes (*instance, {}, 0.05);
+    const auto before = zel::test::savedParameterValues (*instance);
+
+    zel::test::setEveryParameter (*instance, GetParam().normalised);
+    const auto rendered = zel::test::renderNotes (*instance, zel::test::testChord(), 1.0);
+    EXPECT_TRUE (zel::test::allFinite (rendered));
+    EXPECT_GT (rendered.getMagnitude (0, rendered.getNumSamples()), 0.0f);
+    zel::test::expectWhereHostileValueLeavesThem (GetParam(), before, zel::test::savedParameterValues (*instance));
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltBundle,
+                          Lv2HostileValueTest,
+                          ::testing::ValuesIn (zel::test::hostileValues()),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/host/HostedPlugin.h"
 #include "tools/host/HostedParameters.h"
+#include "tools/host/ZelPadParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -131,4 +132,49 @@ INSTANTIATE_TEST_SUITE_P (BuiltBundle,
                           TypedTextTest,
                           ::testing::ValuesIn (typedTexts),
                           [] (const auto& testInfo) { return std::string (testInfo.param.id) + std::to_string (testInfo.index); });
+class HostileValueTest : public ::testing::TestWithParam<zel::test::HostileValue>
+{
+};
+
+// A VST3 host's value reaches the plug-in twice: at once through the controller (the host is on
+// its message thread), and again in the next block as a process-time parameter change.
+TEST_P (HostileValueTest, IsIgnoredOrLimitedOnBothPathsAndTheSoundStaysFinite)
+{
+    const auto instance = loadBuiltPlugin();
+    ASSERT_NE (instance, nullptr);
+    setParameter (*instance, "attack", "3");
+    setParameter (*instance, "volume", "-20");
+    const auto before = zel::test::savedParameterValues (*instance);
+
+    zel::test::setEveryParameter (*instance, GetParam().normalised);
+    zel::test::expectWhereHostileValueLeavesThem (GetParam(), before, zel::test::savedParameterValues (*instance));
+
+    const auto rendered = zel::test::renderNotes (*instance, zel::test::testChord(), 1.0);
+    EXPECT_TRUE (zel::test::allFinite (rendered));
+    EXPECT_GT (rendered.getMagnitude (0, rendered.getNumSamples()), 0.0f);
+    zel::test::expectWhereHostileValueLeavesThem (GetParam(), before, zel::test::savedParameterValues (*instance));
+}
+
+// The wrapper's program parameter turns the value into a program index, which the plug-in checks.
+TEST_P (HostileValueTest, AsAProgramChangeLeavesEveryParameterInRange)
+{
+    const auto instance = loadBuiltPlugin();
+    ASSERT_NE (instance, nullptr);
+    auto* program = zel::host::findParameterByName (*instance, "Program");
+    ASSERT_NE (program, nullptr);
+
+    program->setValue (GetParam().normalised);
+    const auto rendered = zel::test::renderNotes (*instance, zel::test::testChord(), 0.5);
+    EXPECT_TRUE (zel::test::allFinite (rendered));
+    for (const auto& parameter : zel::host::zelPadParameters())
+    {
+        const auto value = zel::test::savedParameterValues (*instance).at (parameter.id);
+        EXPECT_TRUE (value >= parameter.minimum && value <= parameter.maximum) << parameter.id << " = " << value;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltBundle,
+                          HostileValueTest,
+                          ::testing::ValuesIn (zel::test::hostileValues()),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace

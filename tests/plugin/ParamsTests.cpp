@@ -1,7 +1,11 @@
+#include "plugin/PadParameter.h"
 #include "plugin/Params.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -46,14 +50,14 @@ TEST (Parameters, NineInHostOrderWithNamesRangesDefaultsAndTexts)
     {
         const auto& row = parameterTable[index];
         SCOPED_TRACE (row.id);
-        auto* p = dynamic_cast<juce::AudioParameterFloat*> (parameters[index]);
+        auto* p = dynamic_cast<PadParameter*> (parameters[index]);
         ASSERT_NE (p, nullptr);
         EXPECT_EQ (p->getParameterID(), row.id);
         EXPECT_EQ (p->getName (64), row.name);
         EXPECT_EQ (p->getVersionHint(), 1);
-        EXPECT_FLOAT_EQ (p->range.start, row.minimum);
-        EXPECT_FLOAT_EQ (p->range.end, row.maximum);
-        EXPECT_FLOAT_EQ (p->range.interval, 0.0001f);
+        EXPECT_FLOAT_EQ (p->getNormalisableRange().start, row.minimum);
+        EXPECT_FLOAT_EQ (p->getNormalisableRange().end, row.maximum);
+        EXPECT_FLOAT_EQ (p->getNormalisableRange().interval, 0.0001f);
         EXPECT_NEAR (p->get(), row.defaultValue, 1e-6);
         EXPECT_EQ (p->getCurrentValueAsText(), row.defaultText);
         EXPECT_EQ (p->getLabel(), "");
@@ -133,6 +137,39 @@ TEST (Parameters, TypedTextReadsTheLeadingNumberInTheParametersOwnUnits)
     {
         auto& p = parameter (processor, c.id);
         EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), c.expected, 1e-4f) << c.id << " " << c.text;
+    }
+}
+
+TEST (Parameters, NormalisedValuesFromAHostAreLimitedAndNotANumberIsIgnored)
+{
+    struct Case
+    {
+        const char* name;
+        float normalised;
+        float expected; // in the parameter's own units; NaN: keeps its value
+    };
+    const float keep = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] {
+        { "NaN", std::numeric_limits<float>::quiet_NaN(), keep },
+        { "negative NaN", -std::numeric_limits<float>::quiet_NaN(), keep },
+        { "+inf", std::numeric_limits<float>::infinity(), 8.0f },
+        { "-inf", -std::numeric_limits<float>::infinity(), 0.05f },
+        { "-0", -0.0f, 0.05f },
+        { "just above 1", std::nextafter (1.0f, 2.0f), 8.0f },
+        { "just below 0", -std::numeric_limits<float>::denorm_min(), 0.05f },
+        { "denormal", std::numeric_limits<float>::denorm_min(), 0.05f },
+        { "2", 2.0f, 8.0f },
+    };
+    PadProcessor processor;
+    auto& attack = parameter (processor, "attack");
+    for (const auto& c : cases)
+    {
+        attack.setValueNotifyingHost (attack.convertTo0to1 (3.0f));
+        attack.setValueNotifyingHost (c.normalised);
+        const float expected = std::isnan (c.expected) ? 3.0f : c.expected;
+        const float raw = processor.apvts.getRawParameterValue ("attack")->load();
+        EXPECT_FLOAT_EQ (raw, expected) << c.name;
+        EXPECT_TRUE (attack.getValue() >= 0.0f && attack.getValue() <= 1.0f) << c.name;
     }
 }
 

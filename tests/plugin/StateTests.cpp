@@ -1,6 +1,8 @@
 #include "tests/plugin/ProcessorFixture.h"
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace
 {
@@ -150,14 +152,15 @@ TEST_F (State, ReadableTreesApplyWhatTheyHoldAndKeepTheRest)
 {
     set ("motion", 0.9f);
     set ("drive", 0.7f);
+    set ("volume", -33.0f);
     const auto before = parameterValues (processor);
 
     // Missing parameters keep their values; unknown IDs are ignored; the tree's
-    // type is not checked; a child without a value means the default.
+    // type is not checked; a child without a value keeps the value too.
     restore (processor, encode (paramTree ({ { "bright", 0.25f }, { "nonsense", 3.0f }, { "volume", juce::var() } }, "SOMETHING_ELSE")));
     auto after = parameterValues (processor);
     EXPECT_FLOAT_EQ (after.at ("bright"), 0.25f);
-    EXPECT_FLOAT_EQ (after.at ("volume"), -10.0f);
+    EXPECT_EQ (after.at ("volume"), before.at ("volume"));
     EXPECT_EQ (after.at ("motion"), before.at ("motion"));
     EXPECT_EQ (after.at ("drive"), before.at ("drive"));
     expectInRange (processor);
@@ -193,12 +196,96 @@ TEST_F (State, ValuesNoParameterCouldTakeAreLimited)
     }
 }
 
-TEST_F (State, StringValuesReadAsTheirLeadingNumber)
+TEST_F (State, OnlyANumberRestoresAValue)
 {
-    restore (processor, encode (paramTree ({ { "bright", "0.75" }, { "motion", "garbage" } })));
-    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("bright")->load(), 0.75f);
-    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("motion")->load(), 0.0f);
+    juce::MemoryBlock binary;
+    binary.append ("\x00\x01", 2);
+    const std::pair<const char*, juce::var> notNumbers[] {
+        { "no value", juce::var() },
+        { "numeric text", "0.75" },
+        { "text", "garbage" },
+        { "list", juce::Array<juce::var> { 0.1, 0.2 } },
+        { "binary", binary },
+        { "true", true },
+    };
+    for (const auto& [what, stored] : notNumbers)
+    {
+        set ("motion", 0.3f);
+        restore (processor, encode (paramTree ({ { "motion", stored }, { "bright", 0.6f } })));
+        EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("motion")->load(), 0.3f) << what;
+        EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("bright")->load(), 0.6f) << what;
+        expectInRange (processor);
+    }
+
+    // Whole numbers are numbers, however they were stored.
+    restore (processor, encode (paramTree ({ { "volume", -20 }, { "release", juce::int64 { 9 } } })));
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("volume")->load(), -20.0f);
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("release")->load(), 9.0f);
+}
+
+TEST_F (State, TheFirstChildNamingAParameterWinsAndRepeatsAreDropped)
+{
+    set ("motion", 0.3f);
+    set ("odd", 0.2f);
+    juce::ValueTree tree = paramTree ({
+        { "bright", 0.25f },
+        { "bright", 0.9f },
+        { "motion", std::numeric_limits<double>::quiet_NaN() }, // first and not a number: motion keeps 0.3
+        { "motion", 0.8f },
+        { "drive", 0.4f },
+        { "drive", std::numeric_limits<double>::quiet_NaN() },
+        { "odd", juce::var() },
+        { "odd", 0.7f },
+    });
+    juce::ValueTree withoutId ("PARAM");
+    withoutId.setProperty ("value", 0.5, nullptr);
+    tree.appendChild (withoutId, nullptr);
+    restore (processor, encode (tree));
+
+    const auto after = parameterValues (processor);
+    EXPECT_FLOAT_EQ (after.at ("bright"), 0.25f);
+    EXPECT_FLOAT_EQ (after.at ("motion"), 0.3f);
+    EXPECT_FLOAT_EQ (after.at ("drive"), 0.4f);
+    EXPECT_FLOAT_EQ (after.at ("odd"), 0.2f);
     expectInRange (processor);
+
+    // What is saved next holds each parameter once, in parameter order, and nothing else.
+    const auto block = save (processor);
+    const auto saved = juce::ValueTree::readFromData (block.getData(), block.getSize());
+    ASSERT_EQ (saved.getNumChildren(), static_cast<int> (std::size (allParameterIds)));
+    for (int i = 0; i < saved.getNumChildren(); ++i)
+    {
+        EXPECT_EQ (saved.getChild (i).getProperty ("id").toString(), allParameterIds[i]);
+        EXPECT_TRUE (saved.getChild (i).getProperty ("value").isDouble());
+    }
+}
+
+TEST_F (State, KeptFuzzerFindingsLeaveFiniteParametersAndFiniteSound)
+{
+    const juce::File folder (ZELPAD_FUZZ_REGRESSIONS);
+    const auto findings = folder.findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (findings.isEmpty()) << folder.getFullPathName();
+
+    prepare();
+    for (const auto& finding : findings)
+    {
+        SCOPED_TRACE (finding.getFileName());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (finding.loadFileAsData (bytes));
+        restore (processor, bytes);
+        expectInRange (processor);
+
+        float peak = 0.0f;
+        for (int block = 0; block < 8; ++block)
+        {
+            const auto buffer = process (512, block == 0 ? noteOn (60) : juce::MidiBuffer {});
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << "block " << block;
+            peak = buffer.getMagnitude (0, buffer.getNumSamples());
+        }
+        EXPECT_GT (peak, 0.0f);
+    }
 }
 
 TEST_F (State, ChildrenWhoseIdIsNotTextAreIgnored)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+// A continuous parameter that behaves exactly like the framework's float
+// parameter, except that a normalised value that is not a number is ignored.
+// Hosts can send NaN through automation or their controller interface, and the
+// framework's parameter would store it: one NaN poisons every voice and the
+// reverb's memories until the instance is removed.
+class PadParameter final : public juce::RangedAudioParameter
+{
+public:
+    PadParameter (const juce::ParameterID& id,
+                  const juce::String& name,
+                  juce::NormalisableRange<float> range,
+                  float defaultValue,
+                  const juce::AudioParameterFloatAttributes& attributes);
+
+    // The value in the parameter's own units.
+    float get() const noexcept { return value.load(); }
+
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    int getNumSteps() const override;
+    juce::String getText (float normalisedValue, int maximumLength) const override;
+    float getValueForText (const juce::String& text) const override;
+
+private:
+    const juce::NormalisableRange<float> range;
+    const float defaultValue;
+    std::atomic<float> value;
+    std::function<juce::String (float, int)> valueToText;
+    std::function<float (const juce::String&)> textToValue;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadParameter)
+};
