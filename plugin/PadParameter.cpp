@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-PadParameter::PadParameter (const juce::ParameterID& id,
-                            const juce::String& name,
+PadParameter::PadParameter (const juce::ParameterID& idToUse,
+                            const juce::String& nameToUse,
                             juce::NormalisableRange<float> rangeToUse,
                             float defaultValueToUse,
                             const juce::AudioParameterFloatAttributes& attributes)
-    : juce::RangedAudioParameter (id, name, attributes.getAudioProcessorParameterWithIDAttributes()),
+    : juce::RangedAudioParameter (idToUse, nameToUse, attributes.getAudioProcessorParameterWithIDAttributes()),
       range (rangeToUse),
       defaultValue (defaultValueToUse),
       value (defaultValueToUse),

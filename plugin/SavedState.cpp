@@ -162,12 +162,20 @@ const juce::Identifier parameterType { "PARAM" };
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
 
-template <typename Visit>
-void forEachParameter (const juce::Array<juce::AudioProcessorParameter*>& parameters, Visit&& visit)
+// A parameter's current value in its own units.
+double currentValue (const juce::RangedAudioParameter& parameter)
 {
+    return static_cast<double> (parameter.convertFrom0to1 (parameter.getValue()));
+}
+
+const juce::RangedAudioParameter* findParameter (const juce::Array<juce::AudioProcessorParameter*>& parameters, const juce::var& id)
+{
+    if (! id.isString())
+        return nullptr;
     for (auto* p : parameters)
-        if (auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (p))
-            visit (*parameter, static_cast<double> (parameter->convertFrom0to1 (parameter->getValue())));
+        if (auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (p); parameter != nullptr && parameter->paramID == id.toString())
+            return parameter;
+    return nullptr;
 }
 
 // Property names or strings the framework cannot write back as it read them
@@ -201,29 +209,31 @@ double restoredValue (const juce::var& stored, const juce::RangedAudioParameter&
     return juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), value);
 }
 
-// The first child that names the parameter by a text ID wins, as the framework
-// itself looks children up; later repeats are dropped.
-juce::var storedValueFor (const juce::ValueTree& tree, const juce::String& id)
-{
-    for (const auto& child : tree)
-        if (const auto& childId = child.getProperty (idProperty); childId.isString() && childId.toString() == id)
-            return child.getProperty (valueProperty);
-    return {};
-}
 } // namespace
 
 juce::ValueTree prepareForRestore (const juce::ValueTree& tree, const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    // One child per parameter, in parameter order: repeats, unknown IDs and IDs
-    // that are not text never reach the framework, which would apply a repeat
-    // unchecked and turn a not-a-number ID into text with undefined behaviour.
+    // One child per parameter: repeats, unknown IDs and IDs that are not text never
+    // reach the framework, which would apply a repeat unchecked and turn a
+    // not-a-number ID into text with undefined behaviour. Children keep the order
+    // they were saved in, so a state restores and saves again byte for byte.
     juce::ValueTree clean (tree.getType());
     clean.copyPropertiesFrom (tree, nullptr);
-    forEachParameter (parameters, [&] (const juce::RangedAudioParameter& parameter, double current)
+    const auto append = [&clean] (const juce::RangedAudioParameter& parameter, double value)
     {
-        const auto value = restoredValue (storedValueFor (tree, parameter.paramID), parameter, current);
         clean.appendChild (juce::ValueTree (parameterType, { { idProperty, parameter.paramID }, { valueProperty, value } }), nullptr);
-    });
+    };
+
+    // The first child naming a parameter wins, as the framework itself looks children up.
+    for (const auto& child : tree)
+        if (const auto* parameter = findParameter (parameters, child.getProperty (idProperty));
+            parameter != nullptr && ! clean.getChildWithProperty (idProperty, parameter->paramID).isValid())
+            append (*parameter, restoredValue (child.getProperty (valueProperty), *parameter, currentValue (*parameter)));
+
+    for (auto* p : parameters)
+        if (const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (p);
+            parameter != nullptr && ! clean.getChildWithProperty (idProperty, parameter->paramID).isValid())
+            append (*parameter, currentValue (*parameter));
 
     if (savesFaithfully (clean))
         return clean;

@@ -249,13 +249,15 @@ TEST_F (State, TheFirstChildNamingAParameterWinsAndRepeatsAreDropped)
     EXPECT_FLOAT_EQ (after.at ("odd"), 0.2f);
     expectInRange (processor);
 
-    // What is saved next holds each parameter once, in parameter order, and nothing else.
+    // What is saved next holds each parameter once, in the order the tree named them and then
+    // the rest, and nothing else.
     const auto block = save (processor);
     const auto saved = juce::ValueTree::readFromData (block.getData(), block.getSize());
-    ASSERT_EQ (saved.getNumChildren(), static_cast<int> (std::size (allParameterIds)));
+    const char* expectedOrder[] { "bright", "motion", "drive", "odd", "shimmer", "attack", "release", "space", "volume" };
+    ASSERT_EQ (saved.getNumChildren(), static_cast<int> (std::size (expectedOrder)));
     for (int i = 0; i < saved.getNumChildren(); ++i)
     {
-        EXPECT_EQ (saved.getChild (i).getProperty ("id").toString(), allParameterIds[i]);
+        EXPECT_EQ (saved.getChild (i).getProperty ("id").toString(), expectedOrder[i]);
         EXPECT_TRUE (saved.getChild (i).getProperty ("value").isDouble());
     }
 }
