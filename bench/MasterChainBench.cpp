@@ -70,7 +70,7 @@ void masterChainOptimised (benchmark::State& state)
 void masterChainReference (benchmark::State& state)
 {
     zel::reference::ReferenceMasterChain chain;
-    chain.prepare (sampleRate);
+    chain.prepare (sampleRate, defaultDrive, defaultVolumeDecibels);
     runChain (state, [&] (juce::AudioBuffer<float>& block) {
         const juce::ScopedNoDenormals noDenormals;
         chain.applySpace (block, blockSize, 2, defaultSpace);

@@ -124,6 +124,12 @@ void DriveShaper::logCosh(const double* u, double* result, int count)
     logCoshInto(u, result, count);
 }
 
+void DriveShaper::clearHistory(double& previousInput, double& previousAntiderivative) const
+{
+    previousInput = bias;
+    logCoshInto(&bias, &previousAntiderivative, 1);
+}
+
 void DriveShaper::process(float* samples, const float* gains, int numSamples, double& previousInput, double& previousAntiderivative)
 {
     for (int start = 0; start < numSamples; start += chunkSize)

@@ -9,9 +9,8 @@ namespace zel
 // re-centred by tanh(bias) and scaled by 1 / tanh(g) so small signals keep
 // roughly their level whatever the gain.
 //
-// The caller owns each channel's history (the previous u and its ln cosh, both
-// zero when cleared) and passes it in with every call, so one shaper serves any
-// number of channels. Not thread-safe; never allocates, locks or calls into the
+// The caller owns each channel's history (the previous u and its ln cosh) and
+// passes it in with every call, so one shaper serves any number of channels. Not thread-safe; never allocates, locks or calls into the
 // system.
 class DriveShaper
 {
@@ -22,6 +21,11 @@ public:
 
     // In place; gains[i] is the gain of samples[i]. Any numSamples >= 0.
     void process(float* samples, const float* gains, int numSamples, double& previousInput, double& previousAntiderivative);
+
+    // Sets a history to what silence leaves behind: u at the bias and its ln cosh,
+    // as process() computes them. Silence after it comes out as exact zeros from
+    // the first sample; a history of zeros would start with a click.
+    void clearHistory(double& previousInput, double& previousAntiderivative) const;
 
     // result[i] = ln cosh(u[i]), within a few units in the last place of the
     // result for |u| up to 40, and of |u| - ln 2 beyond; finite for every finite u.

@@ -3,6 +3,18 @@
 #include <algorithm>
 #include <array>
 
+void PadSynthesiser::handleMidiEvent (const juce::MidiMessage& message)
+{
+    if (! message.isAllSoundOff())
+    {
+        juce::Synthesiser::handleMidiEvent (message);
+        return;
+    }
+
+    allNotesOff (0, false);
+    allSoundOffReceived = true;
+}
+
 juce::SynthesiserVoice* PadSynthesiser::findVoiceToSteal (juce::SynthesiserSound* soundToPlay,
                                                           int midiChannel,
                                                           int midiNoteNumber) const

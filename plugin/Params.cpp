@@ -1,8 +1,11 @@
 #include "plugin/Params.h"
 
 #include "plugin/PadParameter.h"
+#include "plugin/ValueText.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace Params
 {
@@ -19,6 +22,21 @@ long long gridSteps (float value)
     return std::llround (static_cast<double> (value) / static_cast<double> (interval));
 }
 
+struct Unit
+{
+    std::string_view name; // lower case
+    double scale;          // to the parameter's own units
+};
+
+float parseWithUnits (const juce::String& text, std::initializer_list<Unit> units)
+{
+    if (const auto typed = splitNumberAndUnit (text.toStdString()))
+        for (const auto& unit : units)
+            if (typed->unit == unit.name)
+                return static_cast<float> (typed->number * unit.scale);
+    return text.getFloatValue();
+}
+
 void add (std::vector<std::unique_ptr<juce::RangedAudioParameter>>& parameters,
           const char* id,
           const char* name,
@@ -26,7 +44,8 @@ void add (std::vector<std::unique_ptr<juce::RangedAudioParameter>>& parameters,
           float maximum,
           float defaultValue,
           float skew,
-          juce::String (*formatter) (float, int))
+          juce::String (*formatter) (float, int),
+          float (*parser) (const juce::String&))
 {
     parameters.push_back (std::make_unique<PadParameter> (
         juce::ParameterID { id, 1 },
@@ -35,7 +54,7 @@ void add (std::vector<std::unique_ptr<juce::RangedAudioParameter>>& parameters,
         defaultValue,
         juce::AudioParameterFloatAttributes {}
             .withStringFromValueFunction (formatter)
-            .withValueFromStringFunction ([] (const juce::String& text) { return text.getFloatValue(); })));
+            .withValueFromStringFunction (parser)));
 }
 } // namespace
 
@@ -57,18 +76,22 @@ juce::String formatDecibels (float value, int)
     return juce::String (value, 1) + " dB";
 }
 
+float parsePercent (const juce::String& text) { return parseWithUnits (text, { { "%", 0.01 } }); }
+float parseTime (const juce::String& text) { return parseWithUnits (text, { { "ms", 0.001 }, { "s", 1.0 } }); }
+float parseDecibels (const juce::String& text) { return parseWithUnits (text, { { "db", 1.0 } }); }
+
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
-    add (parameters, bright, "Brightness", 0.0f, 1.0f, 0.5f, 1.0f, formatPercent);
-    add (parameters, motion, "Motion", 0.0f, 1.0f, 0.5f, 1.0f, formatPercent);
-    add (parameters, shimmer, "Shimmer", 0.0f, 1.0f, 0.4f, 1.0f, formatPercent);
-    add (parameters, odd, "Odd/Even", 0.0f, 1.0f, 0.5f, 1.0f, formatPercent);
-    add (parameters, attack, "Attack", 0.05f, 8.0f, 1.0f, 0.3f, formatTime);
-    add (parameters, release, "Release", 0.05f, 12.0f, 2.5f, 0.3f, formatTime);
-    add (parameters, space, "Space", 0.0f, 1.0f, 0.35f, 1.0f, formatPercent);
-    add (parameters, drive, "Drive", 0.0f, 1.0f, 0.1f, 1.0f, formatPercent);
-    add (parameters, volume, "Volume", -60.0f, 6.0f, -10.0f, 2.5f, formatDecibels);
+    add (parameters, bright, "Brightness", 0.0f, 1.0f, 0.5f, 1.0f, formatPercent, parsePercent);
+    add (parameters, motion, "Motion", 0.0f, 1.0f, 0.5f, 1.0f, formatPercent, parsePercent);
+    add (parameters, shimmer, "Shimmer", 0.0f, 1.0f, 0.4f, 1.0f, formatPercent, parsePercent);
+    add (parameters, odd, "Odd/Even", 0.0f, 1.0f, 0.5f, 1.0f, formatPercent, parsePercent);
+    add (parameters, attack, "Attack", 0.05f, 8.0f, 1.0f, 0.3f, formatTime, parseTime);
+    add (parameters, release, "Release", 0.05f, 12.0f, 2.5f, 0.3f, formatTime, parseTime);
+    add (parameters, space, "Space", 0.0f, 1.0f, 0.35f, 1.0f, formatPercent, parsePercent);
+    add (parameters, drive, "Drive", 0.0f, 1.0f, 0.1f, 1.0f, formatPercent, parsePercent);
+    add (parameters, volume, "Volume", -60.0f, 6.0f, -10.0f, 2.5f, formatDecibels, parseDecibels);
     return { parameters.begin(), parameters.end() };
 }
 } // namespace Params

@@ -20,5 +20,14 @@ juce::String formatPercent (float value, int maximumLength);
 juce::String formatTime (float value, int maximumLength);
 juce::String formatDecibels (float value, int maximumLength);
 
+// Typed values: a number followed by one of the parameter's units is read in
+// that unit ("50 %", "300 ms", "1.5 s", "-6 dB", any case, spaces optional).
+// Anything else reads as its leading number in the parameter's own units (0
+// to 1, seconds, decibels), as hosts and scripts send plain numbers; text
+// without one reads as 0. The range then limits and snaps the result.
+float parsePercent (const juce::String& text);
+float parseTime (const juce::String& text);
+float parseDecibels (const juce::String& text);
+
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 } // namespace Params

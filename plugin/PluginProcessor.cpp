@@ -13,7 +13,7 @@ namespace
 {
 constexpr double tailSeconds = 8.0;
 constexpr double rampSeconds = 0.02;
-constexpr int preparedBlockCapacity = 4096;
+constexpr int minimumWetCapacity = 4096;
 
 constexpr float spaceThreshold = 0.001f;
 constexpr float decayBaseSeconds = 1.5f;
@@ -60,26 +60,43 @@ PadProcessor::~PadProcessor() = default;
 
 const juce::String PadProcessor::getName() const { return "ZEL PAD"; }
 
-void PadProcessor::prepareToPlay (double sampleRate, int)
+void PadProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     synth.setCurrentPlaybackSampleRate (sampleRate);
     for (int i = 0; i < synth.getNumVoices(); ++i)
         if (auto* voice = dynamic_cast<PadVoice*> (synth.getVoice (i)))
             voice->prepare (sampleRate);
 
-    prepareMasterChain (sampleRate);
+    prepareMasterChain (sampleRate, samplesPerBlock);
 }
 
-void PadProcessor::prepareMasterChain (double sampleRate)
+void PadProcessor::prepareMasterChain (double sampleRate, int samplesPerBlock)
 {
     const int rampSteps = rampStepsFor (sampleRate);
     driveGain.reset (rampSteps);
-    driveHistory = {};
+    clearDriveHistory();
     reverb.prepare (sampleRate);
-    if (wetBuffer.getNumChannels() != 2 || wetBuffer.getNumSamples() != preparedBlockCapacity)
-        wetBuffer.setSize (2, preparedBlockCapacity);
+
+    // Room for the block the host announced, so that no block it keeps its promise with allocates.
+    const int wetCapacity = juce::jmax (minimumWetCapacity, samplesPerBlock);
+    if (wetBuffer.getNumChannels() != 2 || wetBuffer.getNumSamples() != wetCapacity)
+        wetBuffer.setSize (2, wetCapacity);
     outputGain.reset (rampSteps);
+
+    // A fresh start plays at the parameters' values from its first sample: a glide
+    // from unity gain would make the first 20 ms of every bounce loud.
+    driveGain.setCurrentAndTargetValue (driveGainTarget());
+    outputGain.setCurrentAndTargetValue (outputGainTarget());
 }
+
+void PadProcessor::clearDriveHistory()
+{
+    for (auto& slot : driveHistory)
+        driveShaper.clearHistory (slot.previousInput, slot.previousAntiderivative);
+}
+
+float PadProcessor::driveGainTarget() const { return 1.0f + driveGainSlope * driveParam->load(); }
+float PadProcessor::outputGainTarget() const { return juce::Decibels::decibelsToGain (volumeParam->load()); }
 
 void PadProcessor::releaseResources() {}
 
@@ -98,6 +115,14 @@ void PadProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     applyDrive (buffer, numSamples);
     applyVolume (buffer, numSamples, numOutputs);
     publishLevel (buffer, numSamples);
+
+    // After All Sound Off the voices are gone; the tail and the drive's memory
+    // follow, so that the next block is silent.
+    if (synth.takeAllSoundOff())
+    {
+        reverb.reset();
+        clearDriveHistory();
+    }
 }
 
 void PadProcessor::applySpace (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs)
@@ -123,28 +148,27 @@ void PadProcessor::applySpace (juce::AudioBuffer<float>& buffer, int numSamples,
 
 void PadProcessor::applyDrive (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    driveGain.setTargetValue (1.0f + driveGainSlope * driveParam->load());
+    driveGain.setTargetValue (driveGainTarget());
 
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    // One gain per sample, shared by every channel, so a glide moves both sides together.
+    for (int start = 0; start < numSamples; start += zel::DriveShaper::chunkSize)
     {
-        auto& slot = driveHistory[static_cast<size_t> (juce::jmin (channel, 1))];
-        float* samples = buffer.getWritePointer (channel);
+        const int count = juce::jmin (zel::DriveShaper::chunkSize, numSamples - start);
+        std::array<float, zel::DriveShaper::chunkSize> gains;
+        for (int i = 0; i < count; ++i)
+            gains[static_cast<size_t> (i)] = driveGain.getNextValue();
 
-        for (int start = 0; start < numSamples; start += zel::DriveShaper::chunkSize)
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         {
-            const int count = juce::jmin (zel::DriveShaper::chunkSize, numSamples - start);
-            std::array<float, zel::DriveShaper::chunkSize> gains;
-            for (int i = 0; i < count; ++i)
-                gains[static_cast<size_t> (i)] = driveGain.getNextValue();
-
-            driveShaper.process (samples + start, gains.data(), count, slot.previousInput, slot.previousAntiderivative);
+            auto& slot = driveHistory[static_cast<size_t> (juce::jmin (channel, 1))];
+            driveShaper.process (buffer.getWritePointer (channel) + start, gains.data(), count, slot.previousInput, slot.previousAntiderivative);
         }
     }
 }
 
 void PadProcessor::applyVolume (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs)
 {
-    outputGain.setTargetValue (juce::Decibels::decibelsToGain (volumeParam->load()));
+    outputGain.setTargetValue (outputGainTarget());
 
     const int numChannels = juce::jmin (numOutputs, buffer.getNumChannels());
     for (int i = 0; i < numSamples; ++i)

@@ -56,7 +56,10 @@ private:
         double previousAntiderivative = 0.0;
     };
 
-    void prepareMasterChain (double sampleRate);
+    void prepareMasterChain (double sampleRate, int samplesPerBlock);
+    void clearDriveHistory();
+    float driveGainTarget() const;
+    float outputGainTarget() const;
     void applySpace (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs);
     void applyDrive (juce::AudioBuffer<float>& buffer, int numSamples);
     void applyVolume (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs);

@@ -44,6 +44,8 @@ const BadInput badInputs[] {
     { "ParameterValueOutOfRange", [] (auto&, auto& out) { return render (out, { "--param", "attack=9" }); } },
     { "ParameterValueNotANumber", [] (auto&, auto& out) { return render (out, { "--param", "attack=fast" }); } },
     { "ParameterWithoutValue", [] (auto&, auto& out) { return render (out, { "--param", "attack" }); } },
+    { "ParameterUnitThatDoesNotFit", [] (auto&, auto& out) { return render (out, { "--param", "attack=50 %" }); } },
+    { "ParameterValueTextOutOfRange", [] (auto&, auto& out) { return render (out, { "--param", "attack=9000 ms" }); } },
     { "NoteFieldNotANumber", [] (auto&, auto& out) { return render (out, { "--note", "60:100:x" }); } },
     { "NoteVelocityZero", [] (auto&, auto& out) { return render (out, { "--note", "60:0:0:100" }); } },
     { "NoteNumberTooHigh", [] (auto&, auto& out) { return render (out, { "--note", "128:100" }); } },

@@ -103,12 +103,18 @@ struct TypedText
     const char* shownAfterwards;
 };
 
-// Typed text reads as its leading number in the parameter's own units, then the range clamps it.
+// Typed text reads in its unit, or else as its leading number in the parameter's own units;
+// then the range clamps it.
 const TypedText typedTexts[] {
-    { "bright", "50 %", 1.0, "100 %" },
+    { "bright", "50 %", 0.5, "50 %" },
+    { "bright", "50%", 0.5, "50 %" },
     { "bright", "0.5", 0.5, "50 %" },
-    { "attack", "250 ms", 1.0, "8.00 s" },
+    { "bright", "250 %", 1.0, "100 %" },
+    { "attack", "300 ms", std::pow ((0.3 - 0.05) / 7.95, 0.3), "300 ms" },
+    { "attack", "2.5 s", std::pow ((2.5 - 0.05) / 7.95, 0.3), "2.50 s" },
+    { "attack", "250", 1.0, "8.00 s" },
     { "attack", "fast", 0.0, "50 ms" },
+    { "volume", "-6dB", std::pow (54.0 / 66.0, 2.5), "-6.0 dB" },
     { "volume", "abc", std::pow (60.0 / 66.0, 2.5), "0.0 dB" },
 };
 
@@ -132,6 +138,23 @@ INSTANTIATE_TEST_SUITE_P (BuiltBundle,
                           TypedTextTest,
                           ::testing::ValuesIn (typedTexts),
                           [] (const auto& testInfo) { return std::string (testInfo.param.id) + std::to_string (testInfo.index); });
+// What the host shows for a parameter, typed back into the host, gives the same text again.
+TEST (HostedTextsTest, EveryShownTextReadsBackAsItself)
+{
+    const auto instance = loadBuiltPlugin();
+    ASSERT_NE (instance, nullptr);
+    for (const auto& expected : expectedParameters)
+    {
+        auto* hosted = zel::host::findParameter (*instance, expected.id);
+        ASSERT_NE (hosted, nullptr) << expected.id;
+        for (int step = 0; step <= 200; ++step)
+        {
+            const auto text = hosted->getText (static_cast<float> (step) / 200.0f, 1024);
+            ASSERT_EQ (hosted->getText (hosted->getValueForText (text), 1024), text) << expected.id;
+        }
+    }
+}
+
 class HostileValueTest : public ::testing::TestWithParam<zel::test::HostileValue>
 {
 };
@@ -142,8 +165,8 @@ TEST_P (HostileValueTest, IsIgnoredOrLimitedOnBothPathsAndTheSoundStaysFinite)
 {
     const auto instance = loadBuiltPlugin();
     ASSERT_NE (instance, nullptr);
-    setParameter (*instance, "attack", "3");
-    setParameter (*instance, "volume", "-20");
+    zel::test::setParameter (*instance, "attack", "3");
+    zel::test::setParameter (*instance, "volume", "-20");
     const auto before = zel::test::savedParameterValues (*instance);
 
     zel::test::setEveryParameter (*instance, GetParam().normalised);

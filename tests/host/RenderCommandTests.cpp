@@ -141,4 +141,20 @@ TEST (RenderCommandTest, AStateFileThePluginIgnoresIsNoError)
 
     EXPECT_TRUE (zel::test::identical (ignored, plain));
 }
+TEST (RenderCommandTest, ValueTextsSetWhatTheirPlainNumbersSet)
+{
+    const ScratchFolder scratch;
+    const juce::StringArray notes { "--note", "57:100:0:12000", "--seconds", "0.5" };
+    auto asTexts = notes;
+    asTexts.addArray ({ "--param", "attack=300 ms", "--param", "bright=50 %", "--param", "volume=-6dB", "--param", "release=1.5S" });
+    auto asNumbers = notes;
+    asNumbers.addArray ({ "--param", "attack=0.3", "--param", "bright=0.5", "--param", "volume=-6", "--param", "release=1.5" });
+    auto asDefaults = notes;
+
+    const auto texts = renderWithCli (scratch.file ("texts.wav"), asTexts);
+    const auto numbers = renderWithCli (scratch.file ("numbers.wav"), asNumbers);
+    const auto defaults = renderWithCli (scratch.file ("defaults.wav"), asDefaults);
+    EXPECT_TRUE (zel::test::identical (texts, numbers));
+    EXPECT_FALSE (zel::test::identical (texts, defaults));
+}
 } // namespace

@@ -105,6 +105,62 @@ TEST_F (BlockLoop, AllNotesOffReleasesKeysAndVoices)
     EXPECT_TRUE (isSilentFrom (process (512), 0));
 }
 
+TEST_F (BlockLoop, AllSoundOffOnAnyChannelSilencesAtOnce)
+{
+    for (int channel : { 1, 10, 16 })
+    {
+        SCOPED_TRACE ("channel " + juce::String (channel));
+        PadProcessor p;
+        const auto setValue = [&p] (const char* id, float value)
+        {
+            auto* parameter = p.apvts.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        };
+        setValue ("attack", 0.05f);
+        setValue ("release", 12.0f);
+        setValue ("space", 1.0f);
+        setValue ("drive", 1.0f);
+        p.prepareToPlay (44100.0, 512);
+
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer chord;
+        for (int note : { 48, 55, 60 })
+            chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        p.processBlock (block, chord);
+        juce::MidiBuffer none;
+        p.processBlock (block, none);
+
+        // The voices alone: nothing from the message's position on.
+        juce::AudioBuffer<float> voices (2, 512);
+        voices.clear();
+        juce::MidiBuffer soundOff;
+        soundOff.addEvent (juce::MidiMessage::allSoundOff (channel), 200);
+        p.synth.renderNextBlock (voices, soundOff, 0, 512);
+        EXPECT_GT (voices.getMagnitude (0, 200), 0.0f);
+        EXPECT_EQ (voices.getMagnitude (200, 312), 0.0f);
+        for (int v = 0; v < p.synth.getNumVoices(); ++v)
+            EXPECT_FALSE (p.synth.getVoice (v)->isVoiceActive()) << v;
+        EXPECT_TRUE (p.synth.takeAllSoundOff());
+        EXPECT_FALSE (p.synth.takeAllSoundOff()) << "reported once";
+
+        // The whole instrument: the reverb's tail and the drive's memory go too, so the
+        // next block is exact silence.
+        for (int note : { 48, 55, 60 })
+            chord.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), 0);
+        p.processBlock (block, chord);
+        p.processBlock (block, none);
+        juce::MidiBuffer panic;
+        panic.addEvent (juce::MidiMessage::allSoundOff (channel), 300);
+        p.processBlock (block, panic);
+        EXPECT_GT (block.getMagnitude (0, 300), 0.0f);
+        for (int i = 0; i < 4; ++i)
+        {
+            p.processBlock (block, none);
+            EXPECT_EQ (block.getMagnitude (0, 512), 0.0f) << "block " << i << " after the message";
+        }
+    }
+}
+
 TEST_F (BlockLoop, LongBlockIsRenderedWhole)
 {
     prepare();
@@ -116,6 +172,16 @@ TEST_F (BlockLoop, LongBlockIsRenderedWhole)
 
     process (512);
     EXPECT_EQ (processor.getWetBuffer().getNumSamples(), 6000) << "never shrinks while playing";
+}
+
+TEST_F (BlockLoop, PrepareMakesRoomForTheAnnouncedBlockSize)
+{
+    for (const auto [announced, expected] : { std::pair { 512, 4096 }, std::pair { 4096, 4096 }, std::pair { 8192, 8192 }, std::pair { 4096, 4096 } })
+    {
+        processor.prepareToPlay (48000.0, announced);
+        EXPECT_EQ (processor.getWetBuffer().getNumSamples(), expected) << announced;
+        EXPECT_EQ (processor.getWetBuffer().getNumChannels(), 2);
+    }
 }
 
 TEST_F (BlockLoop, EmptyBlockStillTakesItsMidi)

@@ -132,32 +132,70 @@ TEST_F (MasterChain, PrepareWhileRingingSilencesTheReverbAndClearsTheDrive)
 
     auto silent = constant (2, 4, 0.0f);
     Chain::drive (processor, silent);
-    const double b = static_cast<double> (runtimeBias);
-    const auto expectedFirst = static_cast<float> (1.0 / std::tanh (1.0)) * static_cast<float> (std::log (std::cosh (b)) / b - std::tanh (b));
-    EXPECT_FLOAT_EQ (silent.getSample (0, 0), expectedFirst);
+    EXPECT_EQ (silent.getMagnitude (0, 4), 0.0f) << "the drive's memory rests where silence leaves it";
 }
 
-TEST_F (MasterChain, SilenceThroughTheDriveIsExactlyZeroAfterItsFirstSample)
+TEST_F (MasterChain, SilenceGivesExactZerosFromTheFirstSampleAfterEveryPrepare)
 {
+    for (float drive : { 0.0f, 0.1f, 1.0f })
+        for (float volume : { -60.0f, 6.0f })
+        {
+            SCOPED_TRACE ("drive " + juce::String (drive) + ", volume " + juce::String (volume));
+            PadProcessor p;
+            p.apvts.getParameter ("drive")->setValueNotifyingHost (drive);
+            auto* volumeParameter = p.apvts.getParameter ("volume");
+            volumeParameter->setValueNotifyingHost (volumeParameter->convertTo0to1 (volume));
+
+            for (double rate : { 44100.0, 96000.0 })
+            {
+                p.prepareToPlay (rate, 512);
+                juce::AudioBuffer<float> block (2, 512);
+                juce::MidiBuffer midi;
+                p.processBlock (block, midi);
+                EXPECT_EQ (block.getMagnitude (0, 512), 0.0f) << rate << " Hz";
+
+                // Leave the chain's memories full before the next prepare.
+                auto loud = sine (512, 0.9f, 440.0, rate);
+                Chain::space (p, loud);
+                Chain::drive (p, loud);
+            }
+        }
+
+    // Without the resting start, silence would begin with this click.
     const double b = static_cast<double> (runtimeBias);
-    for (float drive : { 0.0f, 0.3f, 1.0f })
+    EXPECT_NEAR ((std::log (std::cosh (b)) / b - std::tanh (b)) / std::tanh (1.0), -0.19, 0.01);
+}
+
+TEST_F (MasterChain, AFreshInstancePlaysAtItsVolumeFromTheFirstSample)
+{
+    // Volume is the last stage: at -60 dB every sample is the 0 dB sample times 0.001.
+    auto render = [] (float volume)
     {
         PadProcessor p;
-        p.apvts.getParameter ("drive")->setValueNotifyingHost (drive);
-        p.prepareToPlay (44100.0, 512);
-        // Before the first block the gain stands at 1, so the first value of its ramp is known.
-        const double g = 1.0 + (23.0 * drive) / 882.0;
-        auto silent = constant (2, 512, 0.0f);
-        Chain::drive (p, silent);
-
-        const auto expected = static_cast<float> (1.0 / std::tanh (static_cast<double> (static_cast<float> (g))))
-                              * static_cast<float> (std::log (std::cosh (b)) / b - std::tanh (b));
-        EXPECT_NEAR (silent.getSample (0, 0), expected, 1e-6f) << "drive " << drive;
-        for (int i = 1; i < 512; ++i)
-            ASSERT_EQ (silent.getSample (0, i), 0.0f) << "drive " << drive << " sample " << i;
-        EXPECT_NE (silent.getSample (1, 0), 0.0f) << "each channel has its own history";
-    }
-    EXPECT_NEAR ((std::log (std::cosh (b)) / b - std::tanh (b)) / std::tanh (1.0), -0.19, 0.01);
+        auto* parameter = p.apvts.getParameter ("volume");
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (volume));
+        p.apvts.getParameter ("attack")->setValueNotifyingHost (0.0f);
+        p.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> whole (2, 4800);
+        for (int start = 0; start < 4800; start += 480)
+        {
+            juce::AudioBuffer<float> block (2, 480);
+            juce::MidiBuffer midi;
+            if (start == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+            p.processBlock (block, midi);
+            for (int c = 0; c < 2; ++c)
+                whole.copyFrom (c, start, block, c, 0, 480);
+        }
+        return whole;
+    };
+    const auto unity = render (0.0f);
+    const auto quiet = render (-60.0f);
+    const float gain = juce::Decibels::decibelsToGain (-60.0f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4800; ++i)
+            ASSERT_EQ (quiet.getSample (c, i), unity.getSample (c, i) * gain) << "channel " << c << " sample " << i;
+    EXPECT_GT (unity.getMagnitude (0, 4800), 0.01f);
 }
 
 TEST_F (MasterChain, DriveGainAndClipping)
@@ -191,7 +229,7 @@ TEST_F (MasterChain, DriveGainAndClipping)
     }
 }
 
-TEST_F (MasterChain, DriveRampRunsThroughChannelZeroThenChannelOne)
+TEST_F (MasterChain, DriveRampMovesBothChannelsTogetherOverItsWholeLength)
 {
     set ("drive", 0.0f);
     prepare (44100.0, 512); // 882 ramp steps
@@ -204,25 +242,29 @@ TEST_F (MasterChain, DriveRampRunsThroughChannelZeroThenChannelOne)
     auto second = constant (2, 512, 0.1f);
     Chain::drive (processor, second);
 
+    for (const auto* block : { &first, &second })
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (block->getSample (0, i), block->getSample (1, i)) << "sample " << i;
+
     // The shaper averages over the step from the previous sample, so a steady input
     // gives the full-gain value only once two neighbouring samples share the gain
-    // of 24: output i steady means gains i - 1 and i were both 24.
-    const float full = second.getSample (0, 1);
-    for (int i = 1; i < 512; ++i)
-        ASSERT_EQ (second.getSample (0, i), full) << i;
-    EXPECT_NE (second.getSample (0, 0), full) << "channel 0's last ramp value was below 24";
-    EXPECT_NE (first.getSample (1, 369), full) << "channel 1's sample 368 was still ramping";
+    // of 24: the ramp's 882nd value falls on sample 369 of the second block.
+    const float full = second.getSample (0, 511);
     for (int i = 370; i < 512; ++i)
-        ASSERT_EQ (first.getSample (1, i), full) << "channel 1 has the full gain from its sample 369, at " << i;
+        ASSERT_EQ (second.getSample (0, i), full) << i;
+    EXPECT_NE (second.getSample (0, 369), full) << "sample 368 was still ramping";
+    EXPECT_LT (first.getSample (0, 511), full) << "still ramping at the end of the first block";
     EXPECT_FLOAT_EQ (Chain::driveGain (processor).getCurrentValue(), 24.0f);
 }
 
 TEST_F (MasterChain, VolumeGainAndLinearRamp)
 {
-    set ("volume", -60.0f);
+    set ("volume", 0.0f);
     prepare (44100.0, 512);
+    set ("volume", -60.0f);
     auto ramp = constant (2, 882, 1.0f);
     Chain::volume (processor, ramp);
+    EXPECT_GT (ramp.getSample (0, 440), 0.4f) << "a change after prepare glides";
     auto settled = constant (2, 256, 1.0f);
     Chain::volume (processor, settled);
     for (int i = 0; i < 256; ++i)

@@ -116,7 +116,7 @@ TEST (Parameters, SkewedMidpoints)
     EXPECT_NEAR (parameter (processor, "bright").convertFrom0to1 (0.5f), 0.5f, 1e-6f);
 }
 
-TEST (Parameters, TypedTextReadsTheLeadingNumberInTheParametersOwnUnits)
+TEST (Parameters, TypedTextReadsItsUnitOrElseTheLeadingNumberInTheParametersOwnUnits)
 {
     struct Case
     {
@@ -125,18 +125,79 @@ TEST (Parameters, TypedTextReadsTheLeadingNumberInTheParametersOwnUnits)
         float expected;
     };
     const Case cases[] {
-        { "bright", "50 %", 1.0f },
+        { "bright", "50 %", 0.5f },
+        { "bright", "50%", 0.5f },
+        { "bright", " 12.5 % ", 0.125f },
         { "bright", "0.5", 0.5f },
-        { "attack", "250 ms", 8.0f },
+        { "bright", "+0.25", 0.25f },
+        { "bright", "50 ms", 1.0f },   // a unit the parameter does not have: the number, clamped
+        { "bright", "%50", 0.0f },     // no leading number
+        { "attack", "300 ms", 0.3f },
+        { "attack", "300ms", 0.3f },
+        { "attack", "300 MS", 0.3f },
+        { "attack", "1.5 s", 1.5f },
+        { "attack", "2S", 2.0f },
+        { "attack", "2", 2.0f },
+        { "attack", "250 ms", 0.25f },
+        { "attack", "1e3 ms", 1.0f },
+        { "attack", "2 min", 2.0f },
         { "attack", "abc", 0.05f },
-        { "volume", "abc", 0.0f },
+        { "release", "9000 ms", 9.0f },
         { "volume", "-6 dB", -6.0f },
+        { "volume", "-6dB", -6.0f },
+        { "volume", "-6 db", -6.0f },
+        { "volume", "-12.5", -12.5f },
+        { "volume", "50 %", 6.0f },
+        { "volume", "abc", 0.0f },
+        { "space", "35 %", 0.35f },
+        { "drive", "100 %", 1.0f },
+        { "drive", "150 %", 1.0f },
+        { "drive", "-5 %", 0.0f },
     };
     PadProcessor processor;
     for (const auto& c : cases)
     {
         auto& p = parameter (processor, c.id);
-        EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), c.expected, 1e-4f) << c.id << " " << c.text;
+        EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), c.expected, 1e-4f) << c.id << " '" << c.text << "'";
+    }
+}
+
+// Whatever a knob or a host shows, typing it back gives the value it came from, to the
+// text's own resolution (whole percents and milliseconds truncate, hundredths of a second and
+// tenths of a decibel round); a value on the text's grid comes back as itself.
+TEST (Parameters, EveryDisplayedTextReadsBackToItsValue)
+{
+    PadProcessor processor;
+    const std::pair<const char*, float> resolutions[] { { "bright", 0.01f }, { "attack", 0.005f }, { "release", 0.005f }, { "volume", 0.05f } };
+    for (const auto& [id, resolution] : resolutions)
+    {
+        SCOPED_TRACE (id);
+        auto& p = parameter (processor, id);
+        const auto& range = p.getNormalisableRange();
+        const auto steps = static_cast<int> (std::lround ((range.end - range.start) / range.interval));
+        int mismatches = 0;
+        for (int step = 0; step <= steps; ++step)
+        {
+            const float value = p.convertFrom0to1 (p.convertTo0to1 (range.start + range.interval * static_cast<float> (step)));
+            const auto text = p.getText (p.convertTo0to1 (value), 64);
+            const float readBack = p.convertFrom0to1 (p.getValueForText (text));
+            // Below one second the time shows whole milliseconds.
+            const float allowed = (juce::String (id) != "volume" && text.endsWith ("ms")) ? 0.001f : resolution;
+            if (! (std::abs (readBack - value) <= allowed + 2.0f * range.interval) && mismatches++ < 5)
+                ADD_FAILURE() << value << " shows '" << text << "', which reads back as " << readBack;
+        }
+    }
+
+    const std::pair<const char*, const char*> onTheGrid[] {
+        { "shimmer", "40 %" }, { "attack", "300 ms" }, { "attack", "50 ms" }, { "attack", "999 ms" },
+        { "attack", "1.00 s" }, { "release", "12.00 s" }, { "volume", "-60.0 dB" }, { "volume", "-10.0 dB" }, { "volume", "6.0 dB" },
+    };
+    for (const auto& [id, text] : onTheGrid)
+    {
+        auto& p = parameter (processor, id);
+        const float value = p.convertFrom0to1 (p.getValueForText (text));
+        EXPECT_NEAR (value, juce::String (text).getFloatValue() * (juce::String (text).contains ("ms") ? 0.001f : juce::String (text).contains ("%") ? 0.01f : 1.0f), 1e-5f) << id << " " << text;
+        EXPECT_EQ (p.getText (p.getValueForText (text), 64), text);
     }
 }
 

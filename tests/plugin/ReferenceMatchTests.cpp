@@ -24,8 +24,8 @@ public:
         rate = sampleRate;
         processor.setRateAndBufferSizeDetails (sampleRate, 4096);
         processor.prepareToPlay (sampleRate, 4096);
-        reference.prepare (sampleRate);
         syncParameters();
+        reference.prepare (sampleRate);
     }
 
     void set (const char* id, float value)
@@ -37,6 +37,7 @@ public:
 
     void noteOn (int note, float velocity = 0.8f, int offset = 0) { midi.addEvent (juce::MidiMessage::noteOn (1, note, velocity), offset); }
     void noteOff (int note, int offset = 0) { midi.addEvent (juce::MidiMessage::noteOff (1, note), offset); }
+    void allSoundOff (int channel, int offset) { midi.addEvent (juce::MidiMessage::allSoundOff (channel), offset); }
 
     // Runs for the given time in blocks whose sizes the pattern gives in turn;
     // pending MIDI goes into the first block.
@@ -205,6 +206,31 @@ const Scenario scenarios[] {
                   s.noteOff (40 + 5 * (n - 2), n);
           }
           s.run (1.0, { 1, 2, 3, 17, 64, 511, 4096 });
+      } },
+    { "PreparedAtFullDriveAndQuietVolume", 48000.0,
+      [] (SideBySide& s)
+      {
+          s.set ("drive", 1.0f);
+          s.set ("volume", -50.0f);
+          s.prepare (48000.0);
+          chordAcrossTheKeyboard (s);
+          s.set ("drive", 0.0f);
+          s.set ("volume", 6.0f);
+          s.run (0.5, { 256 });
+      } },
+    { "AllSoundOffInsideABlockThenNewNotes", 44100.0,
+      [] (SideBySide& s)
+      {
+          s.set ("space", 1.0f);
+          s.set ("attack", 0.05f);
+          s.set ("release", 12.0f);
+          for (int note : { 48, 60, 72 })
+              s.noteOn (note);
+          s.run (0.5);
+          s.allSoundOff (5, 100);
+          s.run (0.5);
+          s.noteOn (64);
+          s.run (0.5);
       } },
     { "RateChangeWhileNotesSound", 22050.0,
       [] (SideBySide& s)

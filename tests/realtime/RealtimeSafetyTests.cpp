@@ -48,7 +48,7 @@ juce::MidiBuffer reservedMidi()
 TEST (AudioThread, ProcessBlockAllocatesNothingAndLocksOnlyTheFrameworksOwnMembers)
 {
     for (double rate : { 44100.0, 48000.0, 96000.0 })
-        for (int blockSize : { 32, 512, 4096 })
+        for (int blockSize : { 32, 512, 4096, 8192 })
         {
             SCOPED_TRACE (juce::String (rate) + " Hz, block " + juce::String (blockSize));
             PadProcessor processor;
@@ -77,6 +77,8 @@ TEST (AudioThread, ProcessBlockAllocatesNothingAndLocksOnlyTheFrameworksOwnMembe
                     processor.keyboardState.noteOff (1, 80, 0.0f);
                 if (block == 40)
                     midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+                if (block == 44)
+                    midi.addEvent (juce::MidiMessage::allSoundOff (3), blockSize / 2);
                 set (processor, "space", block < 50 ? 0.8f : 0.0f);
                 set (processor, "drive", static_cast<float> (block % 7) / 6.0f);
                 set (processor, "volume", block % 2 == 0 ? -20.0f : 3.0f);
@@ -89,6 +91,8 @@ TEST (AudioThread, ProcessBlockAllocatesNothingAndLocksOnlyTheFrameworksOwnMembe
                 allocations += AudioThreadWatch::allocations();
                 locksInsideProcessor &= AudioThreadWatch::allLocksWithin (&processor, sizeof (PadProcessor));
                 ASSERT_TRUE (inspect (buffer).finite);
+                if (block == 45)
+                    EXPECT_TRUE (inspect (buffer).silent) << "the block after All Sound Off";
             }
 
             EXPECT_EQ (allocations, 0u);
@@ -127,7 +131,7 @@ class EveryRate : public ::testing::TestWithParam<double>
 
 // A chord, released, then nothing until its release and the reverb's decay have
 // run out: the output must stay finite and never subnormal, nothing may be
-// allocated once the block size has been seen, and the tail must end in exact zeros.
+// allocated in blocks of the announced size, and the tail must end in exact zeros.
 TEST_P (EveryRate, EveryBlockSizePlaysAndFallsToExactSilence)
 {
     const double rate = GetParam();
@@ -165,9 +169,7 @@ TEST_P (EveryRate, EveryBlockSizePlaysAndFallsToExactSilence)
             AudioThreadWatch::begin();
             processor.processBlock (buffer, midi);
             AudioThreadWatch::end();
-            // A block longer than any before may grow the reverb's working buffer, once.
-            if (! (position == 0 && blockSize > 4096))
-                allocations += AudioThreadWatch::allocations();
+            allocations += AudioThreadWatch::allocations();
 
             const auto check = inspect (buffer);
             ASSERT_TRUE (check.finite) << "at sample " << position;

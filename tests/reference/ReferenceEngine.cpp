@@ -3,6 +3,8 @@
 #include "plugin/PadSound.h"
 #include "tests/reference/ReferenceVoice.h"
 
+#include <utility>
+
 namespace zel::reference
 {
 namespace
@@ -42,7 +44,7 @@ void ReferenceEngine::prepare (double sampleRate)
     for (int i = 0; i < synth.getNumVoices(); ++i)
         if (auto* voice = dynamic_cast<ReferenceVoice*> (synth.getVoice (i)))
             voice->prepare (sampleRate);
-    chain.prepare (sampleRate);
+    chain.prepare (sampleRate, parameter ("drive").load(), parameter ("volume").load());
 }
 
 void ReferenceEngine::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -55,5 +57,19 @@ void ReferenceEngine::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     chain.applySpace (buffer, numSamples, numOutputs, parameter ("space").load());
     chain.applyDrive (buffer, numSamples, parameter ("drive").load());
     chain.applyVolume (buffer, numSamples, numOutputs, parameter ("volume").load());
+
+    if (std::exchange (synth.allSoundOff, false))
+        chain.silence();
+}
+
+void ReferenceEngine::Synthesiser::handleMidiEvent (const juce::MidiMessage& message)
+{
+    if (message.isAllSoundOff())
+    {
+        allNotesOff (0, false);
+        allSoundOff = true;
+        return;
+    }
+    juce::Synthesiser::handleMidiEvent (message);
 }
 } // namespace zel::reference

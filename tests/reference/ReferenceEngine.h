@@ -27,11 +27,18 @@ public:
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
 private:
+    // All Sound Off stops every voice at once; the engine then silences the chain after the block.
+    struct Synthesiser : juce::Synthesiser
+    {
+        void handleMidiEvent (const juce::MidiMessage& message) override;
+        bool allSoundOff = false;
+    };
+
     std::atomic<float>& parameter (const juce::String& id);
 
     std::array<std::atomic<float>, 9> values {};
     VoiceParams voiceParams;
-    juce::Synthesiser synth;
+    Synthesiser synth;
     ReferenceMasterChain chain;
 };
 } // namespace zel::reference

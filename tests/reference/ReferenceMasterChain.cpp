@@ -10,14 +10,29 @@ namespace
 volatile float driveBias = 0.3f;
 } // namespace
 
-void ReferenceMasterChain::prepare (double sampleRate)
+void ReferenceMasterChain::prepare (double sampleRate, float drive, float volumeDecibels)
 {
     const auto rampSteps = static_cast<int> (std::floor (sampleRate * 0.02));
     driveGain.reset (rampSteps);
-    driveHistory = {};
+    clearDriveHistory();
     reverb.prepare (sampleRate);
     wetBuffer.setSize (2, 4096);
     outputGain.reset (rampSteps);
+    driveGain.setCurrentAndTargetValue (1.0f + 23.0f * drive);
+    outputGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (volumeDecibels));
+}
+
+void ReferenceMasterChain::silence()
+{
+    reverb.reset();
+    clearDriveHistory();
+}
+
+void ReferenceMasterChain::clearDriveHistory()
+{
+    const double b = static_cast<double> (driveBias);
+    for (auto& slot : driveHistory)
+        slot = { b, std::log (std::cosh (b)) };
 }
 
 void ReferenceMasterChain::applySpace (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs, float space)
@@ -41,26 +56,22 @@ void ReferenceMasterChain::applyDrive (juce::AudioBuffer<float>& buffer, int num
     const double b = static_cast<double> (driveBias);
     const double tb = std::tanh (b);
 
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    // One gain per sample for every channel.
+    for (int i = 0; i < numSamples; ++i)
     {
-        auto& slot = driveHistory[static_cast<size_t> (std::min (c, 1))];
-        double uPrev = slot.previousInput;
-        double fPrev = slot.previousAntiderivative;
+        const float g = driveGain.getNextValue();
+        const auto r = static_cast<float> (1.0 / std::tanh (static_cast<double> (g)));
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
         {
-            const float g = driveGain.getNextValue();
+            auto& slot = driveHistory[static_cast<size_t> (std::min (c, 1))];
             const double u = static_cast<double> (buffer.getSample (c, i)) * static_cast<double> (g) + b;
             const double f = std::log (std::cosh (u));
-            const double y = std::abs (u - uPrev) < 1e-6 ? std::tanh ((uPrev + u) * 0.5) : (f - fPrev) / (u - uPrev);
-            const auto r = static_cast<float> (1.0 / std::tanh (static_cast<double> (g)));
+            const double uPrev = slot.previousInput;
+            const double y = std::abs (u - uPrev) < 1e-6 ? std::tanh ((uPrev + u) * 0.5) : (f - slot.previousAntiderivative) / (u - uPrev);
             buffer.setSample (c, i, r * static_cast<float> (y - tb));
-            uPrev = u;
-            fPrev = f;
+            slot = { u, f };
         }
-
-        slot.previousInput = uPrev;
-        slot.previousAntiderivative = fPrev;
     }
 }
 

@@ -13,13 +13,19 @@ namespace zel::reference
 class ReferenceMasterChain
 {
 public:
-    void prepare (double sampleRate);
+    // Starts at rest: the drive's memory where silence leaves it, both gains at
+    // the given settings' values with no glide.
+    void prepare (double sampleRate, float drive, float volumeDecibels);
+    // What All Sound Off leaves: an empty reverb, the drive's memory at rest.
+    void silence();
 
     void applySpace (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs, float space);
     void applyDrive (juce::AudioBuffer<float>& buffer, int numSamples, float drive);
     void applyVolume (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs, float volumeDecibels);
 
 private:
+    void clearDriveHistory();
+
     struct DriveSlot
     {
         double previousInput = 0.0;

@@ -54,8 +54,12 @@ The file is written under a temporary name and appears only when complete.
   --midi FILE.mid       play a standard MIDI file (type 0 or 1; its tempo map is honoured)
                         Without --note and --midi: the built-in demo phrase, four slow
                         overlapping chords over 12 s.
-  --param ID=VALUE      set a parameter in its own units before processing; the plug-in
-                        turns the value into its normalised form. Repeatable. IDs and ranges:
+  --param ID=VALUE      set a parameter before processing: a plain number in its own units,
+                        or a value text as its knob shows it, e.g. bright=0.5, bright="50 %",
+                        attack="300 ms", attack=1.5s, volume=-6dB (units: % on the
+                        proportions, ms or s on attack and release, dB on volume; any case,
+                        space optional). The plug-in turns the value into its normalised
+                        form. Repeatable. IDs and ranges:
 )" + parameters + R"(  --program N           select factory program N (from 0) before processing, through the
                         host's program parameter; like any VST3 host, this cannot re-select
                         the current program (a fresh instance is on program 0 with the
