@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,31 @@ public:
                              static_cast<juce::uint8> (colour.blue >> 8));
     }
 
+    struct Icon
+    {
+        int width = 0;
+        int height = 0;
+        std::vector<juce::Colour> pixels; // rows, top first
+
+        juce::Colour at (int x, int y) const { return pixels[static_cast<size_t> (y * width + x)]; }
+    };
+
+    // The window's icon as a window manager reads it (_NET_WM_ICON: width, height, then ARGB
+    // rows); nothing if there is none.
+    std::optional<Icon> icon (Window window) const
+    {
+        const auto data = property (window, XInternAtom (display, "_NET_WM_ICON", False), XA_CARDINAL, 32, 1 << 20);
+        std::vector<long> items (data.size() / sizeof (long));
+        std::memcpy (items.data(), data.data(), items.size() * sizeof (long));
+        if (items.size() < 2 || items[0] <= 0 || items[1] <= 0 || items.size() < 2 + static_cast<size_t> (items[0] * items[1]))
+            return std::nullopt;
+
+        Icon result { static_cast<int> (items[0]), static_cast<int> (items[1]), {} };
+        for (size_t i = 0; i < static_cast<size_t> (result.width * result.height); ++i)
+            result.pixels.emplace_back (static_cast<juce::uint32> (items[2 + i]));
+        return result;
+    }
+
 private:
     std::optional<Window> search (Window window, const juce::String& title, pid_t pid) const
     {
@@ -268,7 +294,7 @@ private:
     }
 
     // The property's items as Xlib hands them over: format-32 items come as longs.
-    std::vector<char> property (Window window, Atom name, Atom type, int expectedFormat) const
+    std::vector<char> property (Window window, Atom name, Atom type, int expectedFormat, long maxItems = 1024) const
     {
         Atom actualType = 0;
         int format = 0;
@@ -277,7 +303,7 @@ private:
         unsigned char* data = nullptr;
         std::vector<char> result;
 
-        if (XGetWindowProperty (display, window, name, 0, 1024, False, type, &actualType, &format, &count, &remaining, &data) == Success
+        if (XGetWindowProperty (display, window, name, 0, maxItems, False, type, &actualType, &format, &count, &remaining, &data) == Success
             && data != nullptr && format == expectedFormat)
         {
             const auto itemSize = format == 32 ? sizeof (long) : static_cast<size_t> (format / 8);
@@ -470,6 +496,43 @@ TEST_F (StandaloneAppTest, RestoresTheSoundItSavedWhenStartedAgain)
 
     const auto restored = savedPluginState (settings);
     EXPECT_FLOAT_EQ (static_cast<float> (restored.getChildWithProperty ("id", "bright").getProperty ("value")), 0.2f) << restored.toXmlString();
+}
+
+// The window carries the app's icon, the packaging's SVG that the desktop's menu shows too.
+TEST_F (StandaloneAppTest, ShowsTheAppIconOnItsWindow)
+{
+    StandaloneApp app (home, logFile);
+    const auto window = waitForWindow (app);
+    ASSERT_TRUE (window.has_value() && app.isRunning()) << log();
+
+    const auto shown = x.icon (*window);
+    ASSERT_TRUE (shown.has_value()) << "the window has no _NET_WM_ICON" << log();
+    ASSERT_EQ (shown->width, shown->height);
+    EXPECT_GE (shown->width, 48) << "too small for a dock or task switcher";
+
+    const auto svg = juce::parseXML (juce::File (ZELPAD_APP_ICON_SVG));
+    ASSERT_NE (svg, nullptr) << ZELPAD_APP_ICON_SVG;
+    const auto drawable = juce::Drawable::createFromSVG (*svg);
+    ASSERT_NE (drawable, nullptr);
+    juce::Image expected (juce::Image::ARGB, shown->width, shown->height, true);
+    {
+        juce::Graphics g (expected);
+        drawable->drawWithin (g, expected.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+    }
+
+    // Fully transparent pixels have no colour to compare.
+    int differing = 0;
+    for (int row = 0; row < shown->height; ++row)
+        for (int column = 0; column < shown->width; ++column)
+        {
+            const auto actual = shown->at (column, row);
+            const auto wanted = expected.getPixelAt (column, row);
+            if (std::abs (actual.getAlpha() - wanted.getAlpha()) > 3 || (wanted.getAlpha() > 0 && ! near (actual, wanted)))
+                ++differing;
+        }
+    EXPECT_EQ (differing, 0) << "pixels of the window's icon that differ from " << ZELPAD_APP_ICON_SVG;
+
+    closeAndExpectCleanExit (app, *window);
 }
 
 // Ctrl+C in the terminal that started it: JUCE's app quits through its normal shutdown.
