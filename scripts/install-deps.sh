@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth x11-utils x11-apps netpbm
   lilv-utils sox
+  lintian desktop-file-utils appstream help2man librsvg2-bin man-db file
+  libsndfile1-dev libcli11-dev
 )
 
 missing=()

@@ -7,6 +7,8 @@ namespace zel::host
 juce::Result readMidiFile (const juce::File& file, double sampleRate, juce::MidiMessageSequence& sequence)
 {
     const auto path = file.getFullPathName();
+    if (file.isDirectory())
+        return juce::Result::fail ("cannot read MIDI file " + path + ": it is a folder");
     if (! file.existsAsFile())
         return juce::Result::fail ("cannot read MIDI file " + path + ": no such file");
 

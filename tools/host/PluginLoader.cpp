@@ -1,5 +1,7 @@
 #include "tools/host/PluginLoader.h"
 
+#include "tools/host/Lv2Bundle.h"
+
 namespace zel::host
 {
 juce::File defaultPluginPath()
@@ -26,14 +28,14 @@ juce::Result checkBundle (const juce::File& bundle)
 namespace
 {
 std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format,
-                                                        const juce::File& bundle,
+                                                        const juce::String& identifier,
                                                         const juce::String& notFoundError,
                                                         double sampleRate,
                                                         int blockSize,
                                                         juce::String& error)
 {
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format.findAllTypesForFile (types, identifier);
 
     if (types.isEmpty())
     {
@@ -45,7 +47,7 @@ std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat&
     auto instance = format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, loadError);
 
     if (instance == nullptr)
-        error = "could not instantiate " + bundle.getFullPathName() + (loadError.isEmpty() ? juce::String() : ": " + loadError);
+        error = "could not instantiate " + identifier + (loadError.isEmpty() ? juce::String() : ": " + loadError);
 
     return instance;
 }
@@ -63,7 +65,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
     }
 
     juce::VST3PluginFormat format;
-    return instantiate (format, bundle, "could not load a VST3 plug-in from " + bundle.getFullPathName(), sampleRate, blockSize, error);
+    return instantiate (format, bundle.getFullPathName(), "could not load a VST3 plug-in from " + bundle.getFullPathName(), sampleRate, blockSize, error);
 }
 
 juce::Result checkLv2Bundle (const juce::File& bundle)
@@ -88,16 +90,32 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2Plugin (const juce::File& bund
         return nullptr;
     }
 
+    Lv2BundleContents contents;
+    if (const auto read = readLv2Bundle (bundle, contents); read.failed())
+    {
+        error = read.getErrorMessage();
+        return nullptr;
+    }
+
     // JUCE's LV2 hosting reads ~/.lv2 and /usr/lib/lv2 first, and lilv keeps the first bundle it
-    // meets for a plug-in URI: an installed copy hides this bundle, which then is not found
-    // rather than silently swapped for the other.
+    // meets for a plug-in URI: an installed copy elsewhere would stand in for this bundle.
     juce::LV2PluginFormat format;
-    return instantiate (format,
-                        bundle,
-                        "could not load an LV2 plug-in from " + bundle.getFullPathName()
-                            + " (it describes none, or a copy installed elsewhere, as in ~/.lv2, hides it)",
-                        sampleRate,
-                        blockSize,
-                        error);
+    const auto folder = bundle.getParentDirectory();
+    const auto searchedAnyway = format.getDefaultLocationsToSearch().isFileInPath (bundle, false);
+    juce::OwnedArray<juce::PluginDescription> types;
+    if (! searchedAnyway)
+    {
+        format.findAllTypesForFile (types, contents.pluginUri);
+        if (! types.isEmpty())
+        {
+            error = "could not load " + bundle.getFullPathName() + ": a copy of " + contents.pluginUri + " installed elsewhere, as in ~/.lv2, hides it";
+            return nullptr;
+        }
+    }
+
+    // Handing JUCE the bundle's path would make lilv try the path as a plug-in URI and complain;
+    // loading the folder and naming the URI keeps it quiet.
+    format.searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, false);
+    return instantiate (format, contents.pluginUri, "could not load an LV2 plug-in from " + bundle.getFullPathName(), sampleRate, blockSize, error);
 }
 } // namespace zel::host

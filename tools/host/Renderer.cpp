@@ -7,18 +7,33 @@ namespace zel::host
 {
 namespace
 {
-juce::int64 lengthFor (juce::AudioPluginInstance& instance, const juce::MidiMessageSequence& sequence, const RenderSettings& settings)
+juce::int64 toSamples (double seconds, double sampleRate)
+{
+    return static_cast<juce::int64> (std::ceil (seconds * sampleRate));
+}
+
+juce::int64 lastEventOf (const juce::MidiMessageSequence& sequence, const RenderSettings& settings)
+{
+    return juce::jmax (static_cast<juce::int64> (sequence.getEndTime()), settings.lastEventSample);
+}
+
+// The last sample above silence in the block, as a position in the render; -1 if none.
+juce::int64 lastSoundIn (const juce::AudioBuffer<float>& block, juce::int64 blockStart)
+{
+    for (int i = block.getNumSamples(); --i >= 0;)
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            if (std::abs (block.getSample (channel, i)) > silenceLevel)
+                return blockStart + i;
+    return -1;
+}
+} // namespace
+
+juce::int64 maximumRenderLength (const juce::MidiMessageSequence& sequence, const RenderSettings& settings)
 {
     if (settings.numSamples.has_value())
         return *settings.numSamples;
-
-    const auto tailSeconds = instance.getTailLengthSeconds();
-    const auto tailSamples = std::isfinite (tailSeconds) && tailSeconds > 0.0
-                                 ? static_cast<juce::int64> (std::ceil (tailSeconds * settings.sampleRate))
-                                 : juce::int64 { 0 };
-    return static_cast<juce::int64> (sequence.getEndTime()) + tailSamples;
+    return lastEventOf (sequence, settings) + toSamples (settings.maximumTailSeconds, settings.sampleRate);
 }
-} // namespace
 
 juce::Result setOutputChannels (juce::AudioPluginInstance& instance, int numChannels)
 {
@@ -41,7 +56,11 @@ juce::int64 render (juce::AudioPluginInstance& instance,
     instance.setNonRealtime (true);
     instance.prepareToPlay (settings.sampleRate, settings.blockSize);
 
-    const auto length = lengthFor (instance, sequence, settings);
+    const auto length = maximumRenderLength (sequence, settings);
+    const auto untilSilent = ! settings.numSamples.has_value();
+    const auto lastEvent = lastEventOf (sequence, settings);
+    const auto silence = toSamples (settings.silenceSeconds, settings.sampleRate);
+    juce::int64 soundEnd = 0;
     const auto numOutputs = instance.getTotalNumOutputChannels();
     juce::AudioBuffer<float> buffer (juce::jmax (numOutputs, instance.getTotalNumInputChannels()), settings.blockSize);
     juce::MidiBuffer midi;
@@ -66,11 +85,22 @@ juce::int64 render (juce::AudioPluginInstance& instance,
             midi.addEvent (message, static_cast<int> (juce::jmax<juce::int64> (0, position - rendered)));
         }
 
+        if (settings.beforeEachBlock)
+            settings.beforeEachBlock (rendered, numSamples);
         instance.processBlock (buffer, midi);
 
-        const juce::AudioBuffer<float> output (buffer.getArrayOfWritePointers(), numOutputs, numSamples);
-        rendered += numSamples;
-        if (! sink (output))
+        auto delivered = numSamples;
+        if (untilSilent)
+        {
+            const juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numOutputs, numSamples);
+            soundEnd = juce::jmax (soundEnd, lastSoundIn (block, rendered) + 1);
+            const auto end = juce::jmax (soundEnd, lastEvent + 1) + silence;
+            delivered = static_cast<int> (juce::jmin<juce::int64> (numSamples, end - rendered));
+        }
+
+        const juce::AudioBuffer<float> output (buffer.getArrayOfWritePointers(), numOutputs, delivered);
+        rendered += delivered;
+        if (! sink (output) || delivered < numSamples)
             break;
     }
 

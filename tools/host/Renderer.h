@@ -7,13 +7,27 @@
 
 namespace zel::host
 {
+// Below this level (-120 dBFS) a sample counts as silence.
+constexpr float silenceLevel = 1.0e-6f;
+
 struct RenderSettings
 {
     double sampleRate = 48000.0;
     int blockSize = 512;
-    // Unset: up to the last MIDI event plus the tail the plug-in reports.
+    // Unset: until the sound has ended (see render()).
     std::optional<juce::int64> numSamples;
+    // The last position something happens at besides the MIDI events (automation).
+    juce::int64 lastEventSample = 0;
+    // How long the output must stay silent after the last event before the render ends.
+    double silenceSeconds = 1.0;
+    // How long a render may go on after the last event when it never falls silent.
+    double maximumTailSeconds = 30.0;
+    // Called before each block is processed with the block's first sample and length.
+    std::function<void (juce::int64 start, int numSamples)> beforeEachBlock;
 };
+
+// The last sample a render of `sequence` without a fixed length may reach.
+juce::int64 maximumRenderLength (const juce::MidiMessageSequence& sequence, const RenderSettings& settings);
 
 // Asks the plug-in for `numChannels` on its main output; call before rendering.
 juce::Result setOutputChannels (juce::AudioPluginInstance& instance, int numChannels);
@@ -23,8 +37,9 @@ using BlockSink = std::function<bool (const juce::AudioBuffer<float>& block)>;
 
 // Prepares the instance, processes it block by block with the sequence's events (time-stamped
 // in samples) at their positions inside the blocks, and releases it again. Parameter changes
-// made beforehand reach the plug-in with the first block, as a host's would. Returns the number
-// of samples delivered.
+// made beforehand reach the plug-in with the first block, as a host's would. Without a fixed
+// length it ends once every event is past and the output has stayed below silenceLevel for
+// silenceSeconds, or at maximumRenderLength. Returns the number of samples delivered.
 juce::int64 render (juce::AudioPluginInstance& instance,
                     const juce::MidiMessageSequence& sequence,
                     const RenderSettings& settings,

@@ -1,6 +1,7 @@
 #include "tools/host/Screenshot.h"
 
 #include "tools/host/ScreenCapture.h"
+#include "tools/host/XServerPreparation.h"
 
 namespace zel::host
 {
@@ -68,7 +69,9 @@ juce::Result captureEditor (juce::AudioPluginInstance& instance,
                             juce::Image& image)
 {
     if (! canOpenDisplay())
-        return juce::Result::fail ("an X display is needed: set DISPLAY, or run under scripts/with-display.sh");
+        return juce::Result::fail ("an X display is needed: set DISPLAY, or run under xvfb-run");
+    if (const auto prepared = prepareXServerForWindows(); prepared.failed())
+        return prepared;
 
     LivePlayback playback (instance, heldNotes, sampleRate, blockSize);
 
@@ -76,6 +79,7 @@ juce::Result captureEditor (juce::AudioPluginInstance& instance,
     if (editor == nullptr)
         return juce::Result::fail ("the plug-in has no editor");
 
+    catchXErrors();
     editor->centreWithSize (editor->getWidth(), editor->getHeight());
     editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     editor->setVisible (true);
@@ -86,8 +90,12 @@ juce::Result captureEditor (juce::AudioPluginInstance& instance,
     {
         playback.catchUp (elapsed);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        // The plug-in's own copy of JUCE installs a handler when its window appears.
+        catchXErrors();
     }
 
+    if (const auto error = firstXError(); error.isNotEmpty())
+        return juce::Result::fail (error);
     return captureFromScreen (*editor, image);
 }
 } // namespace zel::host

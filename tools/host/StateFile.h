@@ -12,6 +12,17 @@ juce::MemoryBlock getComponentState (juce::AudioPluginInstance& instance);
 // host's parameter values to it. Bytes the plug-in cannot use change nothing.
 void setComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state);
 
-// Reads a state file; a missing or unreadable file is an error, its contents are not checked.
-juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state);
+// A state file for --state-in: a .vstpreset, or the bare component state that zelpad wrote
+// before it wrote presets.
+struct StateFile
+{
+    bool isPreset = true;
+    juce::MemoryBlock bytes;
+};
+
+// Fails with one line naming the file unless it is a preset of the class `classId` or a bare
+// component state of ZEL PAD.
+juce::Result readStateFile (const juce::File& file, const juce::String& classId, StateFile& state);
+
+juce::Result applyStateFile (juce::AudioPluginInstance& instance, const StateFile& state);
 } // namespace zel::host

@@ -21,4 +21,11 @@ const ZelPadParameter* findZelPadParameter (const juce::String& id)
             return &parameter;
     return nullptr;
 }
+
+double zelPadMaximumTailSeconds()
+{
+    constexpr double longestReverbDecaySeconds = 6.0;
+    constexpr double marginSeconds = 2.0;
+    return findZelPadParameter (Params::release)->maximum + 2.0 * longestReverbDecaySeconds + marginSeconds;
+}
 } // namespace zel::host

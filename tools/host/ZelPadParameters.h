@@ -21,4 +21,8 @@ const std::vector<ZelPadParameter>& zelPadParameters();
 
 // Null when `id` is not one of the nine.
 const ZelPadParameter* findZelPadParameter (const juce::String& id);
+
+// The longest ZEL PAD can go on sounding after its last event: the longest release, then the
+// longest reverb decay (6 s to fall 60 dB) twice over to reach -120 dBFS, and a margin.
+double zelPadMaximumTailSeconds();
 } // namespace zel::host

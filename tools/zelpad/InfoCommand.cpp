@@ -1,7 +1,8 @@
-#include "tools/zelpad/CommandLine.h"
 #include "tools/zelpad/Commands.h"
+#include "tools/zelpad/SharedOptions.h"
 
 #include "tools/host/HostedParameters.h"
+#include "tools/host/Lv2Bundle.h"
 #include "tools/host/PluginLoader.h"
 #include "tools/host/Programs.h"
 #include "tools/host/RawFactory.h"
@@ -16,16 +17,16 @@ namespace
 constexpr double infoSampleRate = 48000.0;
 constexpr int infoBlockSize = 512;
 
-const char* const helpText = R"(Usage: zelpad info [--plugin P] [--json]
-
-Describes the plug-in as a VST3 host sees it: the factory and its classes (read from the
+const char* const helpText = R"(Describes the plug-in as a VST3 host sees it: the factory and its classes (read from the
 module binary itself), the buses, the automatable parameters in host order and the programs.
-Given an LV2 bundle, describes it as an LV2 host sees it, without the VST3 factory.
+Given an LV2 bundle, describes it as an LV2 host sees it, without the VST3 factory, with the
+programs in the plug-in's order.)";
 
-  --plugin P   VST3 or LV2 bundle (default ~/.vst3/ZEL PAD.vst3)
-  --json       print one JSON object instead of text
-  --help       this text
-)";
+struct InfoOptions
+{
+    std::string plugin;
+    bool json = false;
+};
 
 juce::String hex (juce::int64 value)
 {
@@ -77,7 +78,7 @@ juce::var busesToVar (juce::AudioPluginInstance& instance, bool isInput)
     return buses;
 }
 
-juce::var toJson (const juce::File& bundle, juce::AudioPluginInstance& instance, const std::optional<host::FactoryInfo>& factory)
+juce::var toJson (const juce::File& bundle, juce::AudioPluginInstance& instance, const std::optional<host::FactoryInfo>& factory, const juce::StringArray& programNames)
 {
     const auto description = instance.getPluginDescription();
 
@@ -114,7 +115,7 @@ juce::var toJson (const juce::File& bundle, juce::AudioPluginInstance& instance,
     root->setProperty ("parameters", parameters);
 
     juce::Array<juce::var> programs;
-    for (const auto& name : host::getProgramNames (instance))
+    for (const auto& name : programNames)
         programs.add (name);
     root->setProperty ("programs", programs);
 
@@ -135,7 +136,7 @@ void printBuses (juce::AudioPluginInstance& instance, bool isInput, juce::String
     }
 }
 
-juce::String toText (const juce::File& bundle, juce::AudioPluginInstance& instance, const std::optional<host::FactoryInfo>& factory)
+juce::String toText (const juce::File& bundle, juce::AudioPluginInstance& instance, const std::optional<host::FactoryInfo>& factory, const juce::StringArray& programs)
 {
     const auto description = instance.getPluginDescription();
     juce::String text;
@@ -181,28 +182,15 @@ juce::String toText (const juce::File& bundle, juce::AudioPluginInstance& instan
     }
 
     text << "\nPrograms:\n";
-    const auto programs = host::getProgramNames (instance);
     for (int i = 0; i < programs.size(); ++i)
         text << "  " << i << " " << programs[i] << "\n";
 
     return text;
 }
-} // namespace
 
-int runInfo (const juce::StringArray& arguments)
+int runInfo (const InfoOptions& options)
 {
-    CommandLine options;
-    if (const auto parsed = CommandLine::parse (arguments, { { "plugin" }, { "json", false }, { "help", false } }, options); parsed.failed())
-        return reportError (parsed.getErrorMessage() + " (try zelpad info --help)", exitUsage);
-
-    if (options.has ("help"))
-    {
-        std::cout << helpText;
-        return 0;
-    }
-
-    const auto bundle = options.has ("plugin") ? juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("plugin"))
-                                               : host::defaultPluginPath();
+    const auto bundle = options.plugin.empty() ? host::defaultPluginPath() : resolvePath (options.plugin);
 
     // An LV2 bundle has no VST3 factory to read.
     const auto isLv2 = bundle.hasFileExtension (".lv2");
@@ -221,11 +209,31 @@ int runInfo (const juce::StringArray& arguments)
     if (instance == nullptr)
         return reportError (error, exitFailure);
 
-    if (options.has ("json"))
-        std::cout << juce::JSON::toString (toJson (bundle, *instance, factory)) << std::endl;
+    auto programs = host::getProgramNames (*instance);
+    if (isLv2)
+    {
+        host::Lv2BundleContents contents;
+        if (const auto read = host::readLv2Bundle (bundle, contents); read.failed())
+            return reportError (read.getErrorMessage(), exitFailure);
+        programs = contents.programNames;
+    }
+
+    if (options.json)
+        std::cout << juce::JSON::toString (toJson (bundle, *instance, factory, programs)) << std::endl;
     else
-        std::cout << toText (bundle, *instance, factory);
+        std::cout << toText (bundle, *instance, factory, programs);
 
     return 0;
+}
+} // namespace
+
+Command addInfoCommand (CLI::App& zelpad)
+{
+    auto* command = zelpad.add_subcommand ("info", "describe the plug-in as a host sees it");
+    command->footer (helpText);
+    const auto options = std::make_shared<InfoOptions>();
+    command->add_option ("--plugin", options->plugin, "VST3 or LV2 bundle (default ~/.vst3/ZEL PAD.vst3)");
+    command->add_flag ("--json", options->json, "print one JSON object instead of text");
+    return [options] { return runInfo (*options); };
 }
 } // namespace zel::cli

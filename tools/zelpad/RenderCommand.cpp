@@ -1,16 +1,21 @@
-#include "tools/zelpad/CommandLine.h"
 #include "tools/zelpad/Commands.h"
+#include "tools/zelpad/SharedOptions.h"
 
+#include "tools/host/AudioFileFormat.h"
+#include "tools/host/AudioFileWriter.h"
+#include "tools/host/Automation.h"
 #include "tools/host/DemoPhrase.h"
+#include "tools/host/InterruptCleanup.h"
 #include "tools/host/MidiInput.h"
 #include "tools/host/NoteEvents.h"
-#include "tools/host/OutputFile.h"
-#include "tools/host/ParameterSetting.h"
+#include "tools/host/OutputTarget.h"
+#include "tools/host/PendingOutput.h"
 #include "tools/host/PluginLoader.h"
-#include "tools/host/Programs.h"
+#include "tools/host/PresetFile.h"
+#include "tools/host/RawFactory.h"
 #include "tools/host/Renderer.h"
+#include "tools/host/RenderProgress.h"
 #include "tools/host/StateFile.h"
-#include "tools/host/WavWriter.h"
 #include "tools/host/ZelPadParameters.h"
 
 #include <cmath>
@@ -22,261 +27,272 @@ namespace zel::cli
 {
 namespace
 {
-constexpr juce::int64 maximumChannels = 8;
-constexpr juce::int64 maximumBlockSize = 8192;
+constexpr int maximumBlockSize = 8192;
+constexpr int maximumChannels = 8;
 constexpr juce::int64 maximumSamples = juce::int64 { 1 } << 40;
+
+struct RenderOptions
+{
+    PluginSetup setup;
+    std::string out;
+    int rate = 48000;
+    int block = 512;
+    int channels = 2;
+    CLI::Option* samplesOption = nullptr;
+    juce::int64 samples = 0;
+    CLI::Option* secondsOption = nullptr;
+    double seconds = 0.0;
+    CLI::Option* bitsOption = nullptr;
+    int bits = 32;
+    std::string midi;
+    std::string stateIn;
+    std::string stateOut;
+    std::vector<std::string> notes;
+    std::vector<std::string> automations;
+    bool quiet = false;
+};
+
+juce::String parameterTable()
+{
+    juce::String table;
+    for (const auto& parameter : host::zelPadParameters())
+        table << "  " << parameter.id.paddedRight (' ', 9) << juce::String (parameter.minimum) << " to " << juce::String (parameter.maximum)
+              << (parameter.unit.isEmpty() ? juce::String() : " " + parameter.unit) << "\n";
+    return table;
+}
 
 juce::String helpText()
 {
-    juce::String parameters;
-    for (const auto& parameter : host::zelPadParameters())
-        parameters << "                        " << parameter.id.paddedRight (' ', 8) << juce::String (parameter.minimum) << " to "
-                   << juce::String (parameter.maximum) << (parameter.unit.isEmpty() ? juce::String() : " " + parameter.unit) << "\n";
-
-    return R"(Usage: zelpad render --out F.wav [options]
-
-Renders through the plug-in, block by block as a host would, into a 32-bit float WAV file.
-The file is written under a temporary name and appears only when complete.
-
-  --plugin P            VST3 bundle (default ~/.vst3/ZEL PAD.vst3)
-  --out F.wav           output file (required)
-  --rate R              sample rate in Hz (default 48000)
-  --block N             block size in samples (default 512)
-  --channels C          output channels (default 2; ZEL PAD takes 1 or 2)
-  --samples N           length in samples
-  --seconds S           length in seconds, instead of --samples
-                        Default length: up to the last note or MIDI event plus the tail the
-                        plug-in reports (8 s for ZEL PAD).
-  --note NOTE:VEL:ON:OFF
-                        play a note: MIDI note 0-127, velocity 1-127, note-on and note-off at
-                        sample positions; OFF -1 or left out: never released; ON left out: 0.
-                        Repeatable.
-  --midi FILE.mid       play a standard MIDI file (type 0 or 1; its tempo map is honoured)
-                        Without --note and --midi: the built-in demo phrase, four slow
-                        overlapping chords over 12 s.
-  --param ID=VALUE      set a parameter before processing: a plain number in its own units,
-                        or a value text as its knob shows it, e.g. bright=0.5, bright="50 %",
-                        attack="300 ms", attack=1.5s, volume=-6dB (units: % on the
-                        proportions, ms or s on attack and release, dB on volume; any case,
-                        space optional). The plug-in turns the value into its normalised
-                        form. Repeatable. IDs and ranges:
-)" + parameters + R"(  --program N           select factory program N (from 0) before processing, through the
-                        host's program parameter; like any VST3 host, this cannot re-select
-                        the current program (a fresh instance is on program 0 with the
-                        parameters at their defaults)
-  --state-in F          restore a state saved by --state-out before processing
-  --state-out F         save the plug-in's state (its VST3 component state) after rendering
-  --help                this text
-
-Before processing, --state-in is applied first, then --program, then each --param.
-)";
+    return "Renders through the plug-in, block by block as a host would, into an audio file whose format\n"
+           "follows --out's extension: " + host::supportedAudioExtensions() + " (\"-\" writes WAV to standard output).\n"
+           ".wav is 32-bit float unless --bits asks for integer PCM, and becomes RF64 by itself past 4 GiB;\n"
+           ".flac, .aiff and .caf are 24-bit unless --bits says otherwise; .ogg is Vorbis.\n"
+           "The file is written under a temporary name and appears only when complete; a symbolic link\n"
+           "keeps pointing at the new file, a device, FIFO or socket is written into. Before rendering,\n"
+           "the output's size is estimated and refused when its file system has less room.\n\n"
+           "Length without --samples or --seconds: until every note has ended and the output has stayed\n"
+           "below -120 dBFS for 1 s after the last event (note, MIDI or automation), and at most " + juce::String (host::zelPadMaximumTailSeconds())
+           + " s after\nit (the longest release, the longest reverb decay to silence and a margin), so a held note\n"
+           "cannot run on forever.\n\n"
+           "Before processing, --state-in is applied first, then --program, then each --param. An\n"
+           "--automate point takes effect at the start of the block that holds its position: its\n"
+           "resolution is the block size (--block, 512 samples by default).\n\n"
+           "On a terminal, a render that takes more than two seconds shows one progress line on stderr.\n"
+           "SIGINT, SIGTERM and SIGHUP remove the temporary file, leave any existing output as it was, and\n"
+           "exit with 130, 143 or 129.\n\n"
+           "Parameter IDs and ranges:\n" + parameterTable();
 }
 
-struct RenderRequest
+juce::Result checkNote (const juce::String& text)
 {
-    juce::File bundle;
-    juce::File output;
+    host::NoteEvent note;
+    return host::parseNoteEvent (text, note);
+}
+
+juce::Result checkAutomation (const juce::String& text)
+{
+    std::vector<host::AutomationPoint> points;
+    return host::parseAutomation (text, points);
+}
+
+juce::Result checkAudioName (const juce::String& text)
+{
+    host::AudioFileFormat format;
+    return host::chooseAudioFileFormat (text, std::nullopt, format);
+}
+
+struct RenderPlan
+{
+    host::OutputTarget output;
+    host::AudioFileFormat format;
+    std::optional<host::OutputTarget> stateOutput;
     host::RenderSettings settings;
-    int numChannels = 2;
-    std::vector<host::ParameterSetting> parameters;
     std::vector<host::NoteEvent> notes;
-    juce::MidiMessageSequence midiFile;
-    bool hasMidiFile = false;
-    std::optional<int> program;
-    std::optional<juce::MemoryBlock> stateIn;
-    std::optional<juce::File> stateOut;
+    std::vector<host::AutomationPoint> automation;
 };
 
-juce::File resolve (const juce::String& path)
+// Everything that can be checked without the plug-in, before any work: usage errors.
+juce::Result planRender (const RenderOptions& options, RenderPlan& plan)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
+    const auto outName = juce::String::fromUTF8 (options.out.c_str());
+    const auto bits = options.bitsOption->count() > 0 ? std::optional<int> (options.bits) : std::nullopt;
+    if (const auto chosen = host::chooseAudioFileFormat (outName, bits, plan.format); chosen.failed())
+        return chosen;
+    if (const auto resolved = host::resolveOutputTarget (outName, plan.output); resolved.failed())
+        return resolved;
 
-// Everything that can be checked without the plug-in is checked here, before any work.
-juce::Result readRequest (const CommandLine& options, RenderRequest& request)
-{
-    if (! options.has ("out"))
-        return juce::Result::fail ("--out is required");
-    request.output = resolve (options.get ("out"));
-
-    juce::int64 integer = 0;
-    if (options.has ("rate"))
-        if (const auto read = options.getNumber ("rate", 8000.0, 384000.0, request.settings.sampleRate); read.failed())
-            return read;
-    if (options.has ("block"))
+    if (! options.stateOut.empty())
     {
-        if (const auto read = options.getInteger ("block", 1, maximumBlockSize, integer); read.failed())
-            return read;
-        request.settings.blockSize = static_cast<int> (integer);
-    }
-    if (options.has ("channels"))
-    {
-        if (const auto read = options.getInteger ("channels", 1, maximumChannels, integer); read.failed())
-            return read;
-        request.numChannels = static_cast<int> (integer);
+        host::OutputTarget stateOutput;
+        if (const auto resolved = host::resolveOutputTarget (juce::String::fromUTF8 (options.stateOut.c_str()), stateOutput); resolved.failed())
+            return resolved;
+        if (host::isSameOutput (plan.output, stateOutput))
+            return juce::Result::fail ("--out and --state-out name the same file, " + (plan.output.path.isEmpty() ? juce::String ("standard output") : plan.output.path));
+        plan.stateOutput = stateOutput;
     }
 
-    if (options.has ("samples") && options.has ("seconds"))
-        return juce::Result::fail ("give either --samples or --seconds, not both");
-    if (options.has ("samples"))
+    plan.settings.sampleRate = options.rate;
+    plan.settings.blockSize = options.block;
+    plan.settings.maximumTailSeconds = host::zelPadMaximumTailSeconds();
+    if (options.samplesOption->count() > 0)
+        plan.settings.numSamples = options.samples;
+    if (options.secondsOption->count() > 0)
     {
-        if (const auto read = options.getInteger ("samples", 1, maximumSamples, integer); read.failed())
-            return read;
-        request.settings.numSamples = integer;
-    }
-    if (options.has ("seconds"))
-    {
-        double seconds = 0.0;
-        const auto maximumSeconds = static_cast<double> (maximumSamples) / request.settings.sampleRate;
-        if (const auto read = options.getNumber ("seconds", 1.0 / request.settings.sampleRate, maximumSeconds, seconds); read.failed())
-            return read;
-        request.settings.numSamples = static_cast<juce::int64> (std::llround (seconds * request.settings.sampleRate));
+        const auto samples = std::llround (options.seconds * options.rate);
+        if (samples < 1 || samples > maximumSamples)
+            return juce::Result::fail ("--seconds: " + juce::String (options.seconds) + " s is not 1 to " + juce::String (maximumSamples) + " samples at "
+                                       + juce::String (options.rate) + " Hz");
+        plan.settings.numSamples = samples;
     }
 
-    for (const auto& text : options.getAll ("param"))
-    {
-        host::ParameterSetting setting;
-        if (const auto parsed = host::parseParameterSetting (text, setting); parsed.failed())
-            return parsed;
-        request.parameters.push_back (setting);
-    }
-
-    for (const auto& text : options.getAll ("note"))
+    for (const auto& text : options.notes)
     {
         host::NoteEvent note;
-        if (const auto parsed = host::parseNoteEvent (text, note); parsed.failed())
-            return parsed;
-        request.notes.push_back (note);
+        host::parseNoteEvent (juce::String::fromUTF8 (text.c_str()), note);
+        plan.notes.push_back (note);
     }
-
-    if (options.has ("program"))
-    {
-        if (const auto read = options.getInteger ("program", 0, 1 << 20, integer); read.failed())
-            return read;
-        request.program = static_cast<int> (integer);
-    }
-
-    if (const auto writable = host::checkWritable (request.output); writable.failed())
-        return writable;
-
-    if (options.has ("state-out"))
-    {
-        request.stateOut = resolve (options.get ("state-out"));
-        if (const auto writable = host::checkWritable (*request.stateOut); writable.failed())
-            return writable;
-    }
+    for (const auto& text : options.automations)
+        host::parseAutomation (juce::String::fromUTF8 (text.c_str()), plan.automation);
 
     return juce::Result::ok();
 }
 
-// Inputs read from files: failures here are failures of the work, not of the arguments.
-juce::Result readInputs (const CommandLine& options, RenderRequest& request)
+juce::MidiMessageSequence materialFor (const RenderPlan& plan, const juce::MidiMessageSequence& midiFile, bool hasMidiFile)
 {
-    request.bundle = options.has ("plugin") ? resolve (options.get ("plugin")) : host::defaultPluginPath();
-    if (const auto checked = host::checkBundle (request.bundle); checked.failed())
-        return checked;
+    if (plan.notes.empty() && ! hasMidiFile)
+        return host::toMidiSequence (host::demoPhrase (plan.settings.sampleRate));
 
-    if (options.has ("midi"))
-    {
-        if (const auto read = host::readMidiFile (resolve (options.get ("midi")), request.settings.sampleRate, request.midiFile); read.failed())
-            return read;
-        request.hasMidiFile = true;
-    }
-
-    if (options.has ("state-in"))
-    {
-        juce::MemoryBlock state;
-        if (const auto read = host::readStateFile (resolve (options.get ("state-in")), state); read.failed())
-            return read;
-        request.stateIn = state;
-    }
-
-    return juce::Result::ok();
-}
-
-juce::MidiMessageSequence materialFor (const RenderRequest& request)
-{
-    if (request.notes.empty() && ! request.hasMidiFile)
-        return host::toMidiSequence (host::demoPhrase (request.settings.sampleRate));
-
-    auto sequence = host::toMidiSequence (request.notes);
-    sequence.addSequence (request.midiFile, 0.0);
+    auto sequence = host::toMidiSequence (plan.notes);
+    sequence.addSequence (midiFile, 0.0);
     sequence.updateMatchedPairs();
     return sequence;
 }
 
-juce::Result configure (juce::AudioPluginInstance& instance, const RenderRequest& request)
+juce::String plural (juce::int64 count, const juce::String& singular)
 {
-    if (const auto set = host::setOutputChannels (instance, request.numChannels); set.failed())
-        return set;
-
-    if (request.stateIn.has_value())
-        host::setComponentState (instance, *request.stateIn);
-
-    if (request.program.has_value())
-        if (const auto selected = host::selectProgram (instance, *request.program); selected.failed())
-            return selected;
-
-    for (const auto& setting : request.parameters)
-        if (const auto applied = host::applyParameterSetting (instance, setting); applied.failed())
-            return applied;
-
-    return juce::Result::ok();
+    return juce::String (count) + " " + singular + (count == 1 ? "" : "s");
 }
-} // namespace
 
-int runRender (const juce::StringArray& arguments)
+int runRender (const RenderOptions& options)
 {
-    CommandLine options;
-    const std::vector<OptionRule> rules {
-        { "plugin" },  { "out" },      { "rate" },      { "block" },          { "channels" },          { "samples" }, { "seconds" },
-        { "midi" },    { "program" },  { "state-in" },  { "state-out" },      { "param", true, true }, { "note", true, true },
-        { "help", false },
-    };
-    if (const auto parsed = CommandLine::parse (arguments, rules, options); parsed.failed())
-        return reportError (parsed.getErrorMessage() + " (try zelpad render --help)", exitUsage);
+    RenderPlan plan;
+    if (const auto planned = planRender (options, plan); planned.failed())
+        return reportUsageError ("render", planned.getErrorMessage());
 
-    if (options.has ("help"))
+    const auto bundle = options.setup.bundle();
+    if (const auto checked = host::checkBundle (bundle); checked.failed())
+        return reportError (checked.getErrorMessage(), exitFailure);
+
+    juce::MidiMessageSequence midiFile;
+    if (! options.midi.empty())
+        if (const auto read = host::readMidiFile (resolvePath (options.midi), plan.settings.sampleRate, midiFile); read.failed())
+            return reportError (read.getErrorMessage(), exitFailure);
+
+    std::optional<host::StateFile> stateIn;
+    if (! options.stateIn.empty())
     {
-        std::cout << helpText();
-        return 0;
+        host::FactoryInfo factory;
+        if (const auto read = host::readRawFactory (bundle, factory); read.failed())
+            return reportError (read.getErrorMessage(), exitFailure);
+        host::StateFile state;
+        if (const auto read = host::readStateFile (resolvePath (options.stateIn), factory.classes.front().classId, state); read.failed())
+            return reportError (read.getErrorMessage(), exitFailure);
+        stateIn = state;
     }
 
-    RenderRequest request;
-    if (const auto read = readRequest (options, request); read.failed())
-        return reportError (read.getErrorMessage(), exitUsage);
-    if (const auto read = readInputs (options, request); read.failed())
-        return reportError (read.getErrorMessage(), exitFailure);
+    host::AutomationPlayer automation (plan.automation);
+    plan.settings.lastEventSample = automation.lastPosition();
+    const auto material = materialFor (plan, midiFile, ! options.midi.empty());
+    const auto longest = host::maximumRenderLength (material, plan.settings);
+    if (const auto room = host::checkFreeSpace (plan.output, host::estimateFileSize (plan.format, longest, options.channels)); room.failed())
+        return reportError (room.getErrorMessage(), exitFailure);
 
     juce::String error;
-    const auto instance = host::loadPlugin (request.bundle, request.settings.sampleRate, request.settings.blockSize, error);
+    const auto instance = host::loadPlugin (bundle, plan.settings.sampleRate, plan.settings.blockSize, error);
     if (instance == nullptr)
         return reportError (error, exitFailure);
 
-    if (const auto configured = configure (*instance, request); configured.failed())
+    if (const auto set = host::setOutputChannels (*instance, options.channels); set.failed())
+        return reportError (set.getErrorMessage(), exitFailure);
+    if (stateIn.has_value())
+        if (const auto applied = host::applyStateFile (*instance, *stateIn); applied.failed())
+            return reportError ("cannot use state file " + resolvePath (options.stateIn).getFullPathName() + ": " + applied.getErrorMessage(), exitFailure);
+    if (const auto configured = options.setup.apply (*instance); configured.failed())
         return reportError (configured.getErrorMessage(), exitFailure);
 
-    host::WavWriter writer;
-    if (const auto opened = writer.open (request.output, request.settings.sampleRate, request.numChannels); opened.failed())
+    host::installInterruptCleanup();
+    host::AudioFileWriter writer;
+    if (const auto opened = writer.open (plan.output, plan.format, options.rate, options.channels); opened.failed())
         return reportError (opened.getErrorMessage(), exitFailure);
 
+    plan.settings.beforeEachBlock = [&] (juce::int64 start, int numSamples) { automation.beforeBlock (*instance, start, numSamples); };
+    host::RenderProgress progress (plan.settings.sampleRate, longest, plan.settings.numSamples.has_value(), ! options.quiet);
+    juce::int64 done = 0;
     float peak = 0.0f;
-    const auto length = host::render (*instance, materialFor (request), request.settings, [&] (const juce::AudioBuffer<float>& block)
+    const auto length = host::render (*instance, material, plan.settings, [&] (const juce::AudioBuffer<float>& block)
     {
         peak = juce::jmax (peak, block.getMagnitude (0, block.getNumSamples()));
+        done += block.getNumSamples();
+        progress.update (done);
         return writer.write (block);
     });
+    progress.finish();
 
     if (const auto committed = writer.commit(); committed.failed())
         return reportError (committed.getErrorMessage(), exitFailure);
 
-    if (request.stateOut.has_value())
-        if (const auto saved = host::writeAtomically (*request.stateOut, host::getComponentState (*instance)); saved.failed())
+    if (plan.stateOutput.has_value())
+    {
+        const auto preset = host::getPresetFile (*instance);
+        if (preset.isEmpty())
+            return reportError ("the plug-in gave no state to save", exitFailure);
+        if (const auto saved = host::writeOutput (*plan.stateOutput, preset); saved.failed())
             return reportError (saved.getErrorMessage(), exitFailure);
+    }
 
-    std::cout << request.output.getFullPathName() << ": " << juce::String (static_cast<double> (length) / request.settings.sampleRate, 3)
-              << " s (" << length << " samples, " << request.numChannels << " channels at " << request.settings.sampleRate
-              << " Hz), peak " << juce::String (juce::Decibels::gainToDecibels (peak, -200.0f), 1) << " dBFS" << std::endl;
+    if (! options.quiet)
+        (plan.output.isStandardOutput ? std::cerr : std::cout)
+            << (plan.output.isStandardOutput ? juce::String ("standard output") : plan.output.given) << ": "
+            << juce::String (static_cast<double> (length) / plan.settings.sampleRate, 3) << " s (" << plural (length, "sample") << ", "
+            << plural (options.channels, "channel") << " at " << options.rate << " Hz, " << plan.format.description << "), peak "
+            << juce::String (juce::Decibels::gainToDecibels (peak, -200.0f), 1) << " dBFS" << std::endl;
     return 0;
+}
+} // namespace
+
+Command addRenderCommand (CLI::App& zelpad)
+{
+    auto* command = zelpad.add_subcommand ("render", "render notes, a MIDI file or the demo phrase into an audio file");
+    const auto options = std::make_shared<RenderOptions>();
+    auto& o = *options;
+
+    command->add_option ("--out", o.out, "output file: " + host::supportedAudioExtensions().toStdString() + ", or - for standard output")
+        ->required()
+        ->check (checkedBy ("FILE", checkAudioName));
+    o.setup.addTo (*command);
+    command->add_option ("--rate", o.rate, "sample rate in Hz, a whole number (default 48000)")->check (wholeNumber (8000, 384000));
+    command->add_option ("--block", o.block, "block size in samples (default 512)")->check (wholeNumber (1, maximumBlockSize));
+    command->add_option ("--channels", o.channels, "output channels (default 2; ZEL PAD takes 1 or 2)")->check (wholeNumber (1, maximumChannels));
+    o.bitsOption = command->add_option ("--bits", o.bits, "integer PCM of 16, 24 or 32 bits instead of the format's default")
+                       ->check (CLI::IsMember ({ 16, 24, 32 }).name ("16, 24 or 32"));
+    o.samplesOption = command->add_option ("--samples", o.samples, "length in samples")->check (wholeNumber (1, maximumSamples));
+    o.secondsOption = command->add_option ("--seconds", o.seconds, "length in seconds, instead of --samples")->excludes (o.samplesOption);
+    o.samplesOption->excludes (o.secondsOption);
+    addRepeatable (*command, "--note", o.notes,
+                   "NOTE:VEL:ON:OFF: play a note: MIDI note 0-127, velocity 1-127, note-on and note-off at sample positions; "
+                   "OFF -1 or left out: never released; ON left out: 0. Repeatable")
+        ->check (checkedBy ("NOTE:VEL:ON:OFF", checkNote));
+    command->add_option ("--midi", o.midi, "play a standard MIDI file (type 0 or 1; its tempo map is honoured). Without --note and --midi: "
+                                           "the built-in demo phrase, four slow overlapping chords over 12 s");
+    addRepeatable (*command, "--automate", o.automations,
+                   "ID=POS:VALUE[,POS:VALUE...]: change a parameter during the render, at sample positions, VALUE as --param takes it; "
+                   "each point takes effect in the block that holds POS. Repeatable")
+        ->check (checkedBy ("ID=POS:VALUE", checkAutomation));
+    command->add_option ("--state-in", o.stateIn, "restore a .vstpreset of ZEL PAD (or a state an earlier zelpad saved) before processing");
+    command->add_option ("--state-out", o.stateOut, "save the plug-in's state after rendering as a VST3 preset file (NAME.vstpreset)");
+    command->add_flag ("--quiet,-q", o.quiet, "print nothing on success: no progress line, no summary");
+    command->footer (helpText().toStdString());
+
+    return [options] { return runRender (*options); };
 }
 } // namespace zel::cli

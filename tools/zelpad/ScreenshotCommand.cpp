@@ -1,11 +1,10 @@
-#include "tools/zelpad/CommandLine.h"
 #include "tools/zelpad/Commands.h"
+#include "tools/zelpad/SharedOptions.h"
 
 #include "tools/host/NoteEvents.h"
-#include "tools/host/OutputFile.h"
-#include "tools/host/ParameterSetting.h"
+#include "tools/host/OutputTarget.h"
+#include "tools/host/PendingOutput.h"
 #include "tools/host/PluginLoader.h"
-#include "tools/host/Programs.h"
 #include "tools/host/ScreenCapture.h"
 #include "tools/host/Screenshot.h"
 
@@ -21,91 +20,57 @@ namespace
 constexpr double screenshotSampleRate = 48000.0;
 constexpr int screenshotBlockSize = 512;
 
-const char* const helpText = R"(Usage: zelpad screenshot --out F.png [options]
-
-Opens the plug-in's own editor in a window on the X display, as a host would, and saves
+const char* const helpText = R"(Opens the plug-in's own editor in a window on the X display, as a host would, and saves
 what the window shows as a PNG at the size the editor reports. Held notes play while the
-window is open, so that the editor's level meter shows them. Needs an X display; without
-one, run it under scripts/with-display.sh.
+window is open, so that the editor's level meter shows them. Needs an X display; a bare one
+without a window manager will do (xvfb-run zelpad screenshot --out editor.png).)";
 
-  --plugin P            VST3 bundle (default ~/.vst3/ZEL PAD.vst3)
-  --out F.png           output file (required)
-  --program N           select factory program N (from 0) first
-  --param ID=VALUE      set a parameter in its own units (repeatable; see zelpad render --help)
-  --note NOTE:VEL       hold a note: MIDI note 0-127, velocity 1-127 (repeatable)
-  --help                this text
-)";
+struct ScreenshotOptions
+{
+    PluginSetup setup;
+    std::string out;
+    std::vector<std::string> notes;
+};
 
 juce::Result readHeldNote (const juce::String& text, host::NoteEvent& note)
 {
-    if (text.indexOfChar (':') != text.lastIndexOfChar (':'))
-        return juce::Result::fail ("malformed note '" + text + "' (a held note is NOTE:VEL)");
-    return host::parseNoteEvent (text, note);
+    if (text.indexOfChar (':') != text.lastIndexOfChar (':') || ! text.containsChar (':'))
+        return juce::Result::fail ("malformed note '" + text + "' (a held note is NOTE:VEL: MIDI note 0-127, velocity 1-127)");
+    if (const auto parsed = host::parseNoteEvent (text, note); parsed.failed())
+        return juce::Result::fail (parsed.getErrorMessage().upToLastOccurrenceOf (" (expected", false, false) + " (a held note is NOTE:VEL)");
+    return juce::Result::ok();
 }
-} // namespace
 
-int runScreenshot (const juce::StringArray& arguments)
+juce::Result checkPngName (const juce::String& text)
 {
-    CommandLine options;
-    const std::vector<OptionRule> rules {
-        { "plugin" }, { "out" }, { "program" }, { "param", true, true }, { "note", true, true }, { "help", false },
-    };
-    if (const auto parsed = CommandLine::parse (arguments, rules, options); parsed.failed())
-        return reportError (parsed.getErrorMessage() + " (try zelpad screenshot --help)", exitUsage);
+    if (text != "-" && ! text.endsWithIgnoreCase (".png"))
+        return juce::Result::fail ("a screenshot is a PNG file: the name must end in .png");
+    return juce::Result::ok();
+}
 
-    if (options.has ("help"))
-    {
-        std::cout << helpText;
-        return 0;
-    }
-
-    if (! host::canOpenDisplay())
-        return reportError ("screenshot needs an X display: DISPLAY is unset or no X server answers; run it under scripts/with-display.sh",
-                            exitFailure);
-
-    if (! options.has ("out"))
-        return reportError ("--out is required", exitUsage);
-    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("out"));
-    if (const auto writable = host::checkWritable (output); writable.failed())
-        return reportError (writable.getErrorMessage(), exitUsage);
-
-    std::vector<host::ParameterSetting> parameters;
-    for (const auto& text : options.getAll ("param"))
-    {
-        host::ParameterSetting setting;
-        if (const auto parsed = host::parseParameterSetting (text, setting); parsed.failed())
-            return reportError (parsed.getErrorMessage(), exitUsage);
-        parameters.push_back (setting);
-    }
+int runScreenshot (const ScreenshotOptions& options)
+{
+    host::OutputTarget output;
+    if (const auto resolved = host::resolveOutputTarget (juce::String::fromUTF8 (options.out.c_str()), output); resolved.failed())
+        return reportUsageError ("screenshot", resolved.getErrorMessage());
 
     std::vector<host::NoteEvent> notes;
-    for (const auto& text : options.getAll ("note"))
+    for (const auto& text : options.notes)
     {
         host::NoteEvent note;
-        if (const auto parsed = readHeldNote (text, note); parsed.failed())
-            return reportError (parsed.getErrorMessage(), exitUsage);
+        readHeldNote (juce::String::fromUTF8 (text.c_str()), note);
         notes.push_back (note);
     }
 
-    juce::int64 program = 0;
-    if (options.has ("program"))
-        if (const auto read = options.getInteger ("program", 0, 1 << 20, program); read.failed())
-            return reportError (read.getErrorMessage(), exitUsage);
+    if (! host::canOpenDisplay())
+        return reportError ("screenshot needs an X display: DISPLAY is unset or no X server answers; run it under xvfb-run", exitFailure);
 
-    const auto bundle = options.has ("plugin") ? juce::File::getCurrentWorkingDirectory().getChildFile (options.get ("plugin"))
-                                               : host::defaultPluginPath();
     juce::String error;
-    const auto instance = host::loadPlugin (bundle, screenshotSampleRate, screenshotBlockSize, error);
+    const auto instance = host::loadPlugin (options.setup.bundle(), screenshotSampleRate, screenshotBlockSize, error);
     if (instance == nullptr)
         return reportError (error, exitFailure);
-
-    if (options.has ("program"))
-        if (const auto selected = host::selectProgram (*instance, static_cast<int> (program)); selected.failed())
-            return reportError (selected.getErrorMessage(), exitFailure);
-
-    for (const auto& setting : parameters)
-        if (const auto applied = host::applyParameterSetting (*instance, setting); applied.failed())
-            return reportError (applied.getErrorMessage(), exitFailure);
+    if (const auto configured = options.setup.apply (*instance); configured.failed())
+        return reportError (configured.getErrorMessage(), exitFailure);
 
     juce::Image image;
     if (const auto captured = host::captureEditor (*instance, notes, screenshotSampleRate, screenshotBlockSize, image); captured.failed())
@@ -116,10 +81,28 @@ int runScreenshot (const juce::StringArray& arguments)
     if (! format.writeImageToStream (image, png))
         return reportError ("cannot encode the screenshot as PNG", exitFailure);
 
-    if (const auto written = host::writeAtomically (output, png.getMemoryBlock()); written.failed())
+    if (const auto written = host::writeOutput (output, png.getMemoryBlock()); written.failed())
         return reportError (written.getErrorMessage(), exitFailure);
 
-    std::cout << output.getFullPathName() << ": " << image.getWidth() << " x " << image.getHeight() << " pixels" << std::endl;
+    (output.isStandardOutput ? std::cerr : std::cout) << (output.isStandardOutput ? juce::String ("standard output") : output.given) << ": "
+                                                      << image.getWidth() << " x " << image.getHeight() << " pixels" << std::endl;
     return 0;
+}
+} // namespace
+
+Command addScreenshotCommand (CLI::App& zelpad)
+{
+    auto* command = zelpad.add_subcommand ("screenshot", "save a picture of the plug-in's editor as a PNG");
+    command->footer (helpText);
+    const auto options = std::make_shared<ScreenshotOptions>();
+    command->add_option ("--out", options->out, "output PNG file, or - for standard output")->required()->check (checkedBy ("FILE.png", checkPngName));
+    options->setup.addTo (*command);
+    addRepeatable (*command, "--note", options->notes, "NOTE:VEL: hold a note, MIDI note 0-127, velocity 1-127. Repeatable")
+        ->check (checkedBy ("NOTE:VEL", [] (const juce::String& text)
+                            {
+                                host::NoteEvent note;
+                                return readHeldNote (text, note);
+                            }));
+    return [options] { return runScreenshot (*options); };
 }
 } // namespace zel::cli

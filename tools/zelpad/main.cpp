@@ -11,51 +11,57 @@ int reportError (const juce::String& message, int exitStatus)
     std::cerr << "zelpad: " << message.replaceCharacters ("\r\n", "  ") << std::endl;
     return exitStatus;
 }
+
+int reportUsageError (const juce::String& command, const juce::String& message)
+{
+    return reportError (message + " (try zelpad " + (command.isEmpty() ? juce::String() : command + " ") + "--help)", exitUsage);
+}
 } // namespace zel::cli
 
 namespace
 {
-const char* const usage = R"(zelpad: the command-line host of ZEL PAD, the additive evolving pad by ZEL Audio.
-It loads the plug-in's VST3 bundle like any VST3 host.
+const char* const description = R"(zelpad: the command-line host of ZEL PAD, the additive evolving pad by ZEL Audio.
+It loads the plug-in's VST3 bundle like any VST3 host (~/.vst3/ZEL PAD.vst3 unless --plugin
+names another bundle).)";
 
-Usage:
-  zelpad info [--plugin P] [--json]            describe the plug-in as a host sees it
-  zelpad render --out F.wav [options]          render notes, a MIDI file or the demo phrase
-  zelpad screenshot --out F.png [options]      save a picture of the plug-in's editor
-  zelpad <command> --help                      the options of a command
-
-The plug-in is ~/.vst3/ZEL PAD.vst3 unless --plugin names another bundle.
-Exit status: 0 on success, 1 when the work fails, 2 for invalid arguments; every error is
-one line on stderr.
-)";
+const char* const footer = R"(
+`zelpad <command> --help` lists a command's options.
+Exit status: 0 on success, 1 when the work fails, 2 for invalid arguments, 129, 130 or 143
+when SIGHUP, SIGINT or SIGTERM ended a render (its output left as it was). Every error is
+one line on stderr.)";
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+    CLI::App zelpad (description, "zelpad");
+    zelpad.footer (footer);
+    zelpad.require_subcommand (1);
+    zelpad.fallthrough (false);
 
-    if (arguments.isEmpty())
-        return zel::cli::reportError ("no command given (try zelpad --help)", zel::cli::exitUsage);
+    const auto info = zel::cli::addInfoCommand (zelpad);
+    const auto render = zel::cli::addRenderCommand (zelpad);
+    const auto screenshot = zel::cli::addScreenshotCommand (zelpad);
+    const auto preset = zel::cli::addPresetCommand (zelpad);
 
-    const auto command = arguments[0];
-    arguments.remove (0);
-
-    if (command == "--help" || command == "-h" || command == "help")
+    try
     {
-        std::cout << usage;
+        zelpad.parse (argc, argv);
+    }
+    catch (const CLI::CallForHelp&)
+    {
+        std::cout << zelpad.help();
         return 0;
+    }
+    catch (const CLI::ParseError& error)
+    {
+        const auto chosen = zelpad.get_subcommands();
+        return zel::cli::reportUsageError (chosen.empty() ? juce::String() : juce::String (chosen.front()->get_name()), error.what());
     }
 
     const juce::ScopedJuceInitialiser_GUI juceLifetime;
-
-    if (command == "info")
-        return zel::cli::runInfo (arguments);
-    if (command == "render")
-        return zel::cli::runRender (arguments);
-    if (command == "screenshot")
-        return zel::cli::runScreenshot (arguments);
-
-    return zel::cli::reportError ("unknown command '" + command + "' (try zelpad --help)", zel::cli::exitUsage);
+    const auto* chosen = zelpad.get_subcommands().front();
+    const std::map<std::string, const zel::cli::Command*> commands {
+        { "info", &info }, { "render", &render }, { "screenshot", &screenshot }, { "preset", &preset },
+    };
+    return (*commands.at (chosen->get_name()))();
 }

@@ -1,0 +1,62 @@
+#include "tools/host/Automation.h"
+
+#include <algorithm>
+
+namespace zel::host
+{
+namespace
+{
+constexpr int maximumPositionDigits = 15;
+
+bool parsePosition (const juce::String& text, juce::int64& position)
+{
+    if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > maximumPositionDigits)
+        return false;
+    position = text.getLargeIntValue();
+    return true;
+}
+} // namespace
+
+juce::Result parseAutomation (const juce::String& text, std::vector<AutomationPoint>& points)
+{
+    const auto malformed = [&text] (const juce::String& why)
+    { return juce::Result::fail ("malformed automation '" + text + "': " + why + " (expected ID=POS:VALUE[,POS:VALUE...])"); };
+
+    if (! text.containsChar ('='))
+        return malformed ("no '='");
+
+    const auto id = text.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto list = text.fromFirstOccurrenceOf ("=", false, false);
+    for (const auto& entry : juce::StringArray::fromTokens (list, ",", "\""))
+    {
+        if (! entry.containsChar (':'))
+            return malformed ("'" + entry + "' has no ':' between position and value");
+
+        AutomationPoint point;
+        if (! parsePosition (entry.upToFirstOccurrenceOf (":", false, false).trim(), point.position))
+            return malformed ("the position in '" + entry + "' is not a sample position (a whole number from 0)");
+
+        const auto value = entry.fromFirstOccurrenceOf (":", false, false).trim().unquoted();
+        if (const auto parsed = parseParameterSetting (id + "=" + value, point.setting); parsed.failed())
+            return parsed;
+        points.push_back (point);
+    }
+    return juce::Result::ok();
+}
+
+AutomationPlayer::AutomationPlayer (std::vector<AutomationPoint> pointsToPlay) : points (std::move (pointsToPlay))
+{
+    std::stable_sort (points.begin(), points.end(), [] (const auto& a, const auto& b) { return a.position < b.position; });
+}
+
+juce::int64 AutomationPlayer::lastPosition() const
+{
+    return points.empty() ? 0 : points.back().position;
+}
+
+void AutomationPlayer::beforeBlock (juce::AudioPluginInstance& instance, juce::int64 start, int numSamples)
+{
+    for (; next < points.size() && points[next].position < start + numSamples; ++next)
+        applyParameterSetting (instance, points[next].setting);
+}
+} // namespace zel::host

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace zel::host
+{
+// Where an output goes, found before any work starts. A symbolic link is followed: its target
+// is replaced and the link kept. A regular file (or a new name) is replaced atomically. A
+// character device, a FIFO or a socket, and "-" for standard output, is written into.
+struct OutputTarget
+{
+    juce::String given;
+    juce::String path; // links resolved; empty for standard output
+    bool replaces = true;
+    bool isStandardOutput = false;
+
+    // The folder where the output is prepared before it is moved or copied into place.
+    juce::File workFolder() const;
+};
+
+// Fails with one line naming the output when it is a folder, its folder is missing or not
+// writable, or its links go round in a circle.
+juce::Result resolveOutputTarget (const juce::String& given, OutputTarget& target);
+
+// True when both name the same file once links are resolved.
+bool isSameOutput (const OutputTarget& a, const OutputTarget& b);
+
+// Fails when the file system of the work folder has fewer than `bytes` free.
+juce::Result checkFreeSpace (const OutputTarget& target, juce::uint64 bytes);
+} // namespace zel::host

@@ -1,0 +1,68 @@
+#include "tools/zelpad/Commands.h"
+#include "tools/zelpad/SharedOptions.h"
+
+#include "tools/host/OutputTarget.h"
+#include "tools/host/PendingOutput.h"
+#include "tools/host/PluginLoader.h"
+#include "tools/host/PresetFile.h"
+
+#include <iostream>
+
+namespace zel::cli
+{
+namespace
+{
+constexpr double presetSampleRate = 48000.0;
+constexpr int presetBlockSize = 512;
+
+const char* const helpText = R"(Writes a VST3 preset file (.vstpreset, Steinberg's format: the plug-in's class ID and its
+component and controller states) without rendering, for any VST3 host to load, or for
+zelpad render --state-in. Linux VST3 hosts look for user presets in
+~/.vst3/presets/ZEL Audio/ZEL PAD/.)";
+
+struct PresetOptions
+{
+    PluginSetup setup;
+    std::string out;
+};
+
+int runPreset (const PresetOptions& options)
+{
+    host::OutputTarget output;
+    if (const auto resolved = host::resolveOutputTarget (juce::String::fromUTF8 (options.out.c_str()), output); resolved.failed())
+        return reportUsageError ("preset", resolved.getErrorMessage());
+
+    juce::String error;
+    const auto instance = host::loadPlugin (options.setup.bundle(), presetSampleRate, presetBlockSize, error);
+    if (instance == nullptr)
+        return reportError (error, exitFailure);
+    if (const auto configured = options.setup.apply (*instance); configured.failed())
+        return reportError (configured.getErrorMessage(), exitFailure);
+
+    const auto preset = host::getPresetFile (*instance);
+    if (preset.isEmpty())
+        return reportError ("the plug-in gave no state to save", exitFailure);
+    if (const auto written = host::writeOutput (output, preset); written.failed())
+        return reportError (written.getErrorMessage(), exitFailure);
+
+    std::cout << output.given << ": VST3 preset of ZEL PAD, " << static_cast<int> (preset.getSize()) << " bytes" << std::endl;
+    return 0;
+}
+} // namespace
+
+Command addPresetCommand (CLI::App& zelpad)
+{
+    auto* command = zelpad.add_subcommand ("preset", "write a .vstpreset of the plug-in's settings without rendering");
+    command->footer (helpText);
+    const auto options = std::make_shared<PresetOptions>();
+    command->add_option ("--out", options->out, "output file, NAME.vstpreset")
+        ->required()
+        ->check (checkedBy ("FILE.vstpreset", [] (const juce::String& text)
+                            {
+                                return text.endsWithIgnoreCase (".vstpreset") ? juce::Result::ok()
+                                                                              : juce::Result::fail ("a preset file's name must end in .vstpreset");
+                            }));
+    options->setup.addTo (*command);
+    return [options] { return runPreset (*options); };
+}
+} // namespace zel::cli
