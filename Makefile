@@ -29,7 +29,7 @@ export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 # limit of 64 held locks and it aborts on an internal check.
 export TSAN_OPTIONS := halt_on_error=1:detect_deadlocks=0:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 
-.PHONY: all deps build test test-unit test-sanitize test-asan test-tsan fuzz demo install uninstall bench screenshot spectrogram clean
+.PHONY: all deps build test test-unit test-sanitize test-asan test-tsan fuzz demo install uninstall deb bench screenshot spectrogram clean
 
 all: build
 
@@ -45,8 +45,9 @@ build: deps $(BUILD_DIR)/build.ninja
 # Everything: the suite with the validator, then the sanitized suite, the fuzzer and the threaded tests under TSan.
 test: test-unit test-sanitize
 
+# ZELPAD_TEST_SYSTEM_PACKAGE: the package is also installed with apt-get and removed (as root only).
 test-unit: build
-	$(with_display) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ZELPAD_TEST_SYSTEM_PACKAGE=1 $(with_display) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	@grep -h "^Result: .* tests passed" $(BUILD_DIR)/Testing/Temporary/LastTest.log | sed 's/^/VST3 validator (extensive): /'
 
 test-sanitize: test-asan fuzz test-tsan
@@ -77,6 +78,10 @@ install: build
 
 uninstall:
 	bash scripts/install.sh uninstall $(PREFIX)
+
+# The Debian package, $(BUILD_DIR)/zelpad_VERSION_ARCH.deb; builds only what goes into it.
+deb: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) --target deb
 
 demo: install
 	"$(installed_zelpad)" render --plugin "$(installed_bundle)" --out "$(CURDIR)/demo.wav"
