@@ -94,7 +94,7 @@ for page in zelpad zelpad-standalone; do
   [ -z "$warnings" ] || fail "man $page: $warnings"
 done
 zelpad_page="$(MANWIDTH=200 man -l "$scratch/usr/share/man/man1/zelpad.1.gz" 2>/dev/null)"
-for command in info render screenshot; do
+for command in info render screenshot preset; do
   grep -q "^ *zelpad $command$" <<< "$zelpad_page" || fail "zelpad(1) has no section for 'zelpad $command'"
 done
 grep -q -- "--plugin" <<< "$zelpad_page" || fail "zelpad(1) lacks the commands' options"
