@@ -1,9 +1,10 @@
-#include "plugin/PluginProcessor.h"
-#include "tests/plugin/ProcessorTestAccess.h"
+#include "plugin/MasterChain.h"
+#include "plugin/ParameterTable.h"
 #include "tests/reference/ReferenceMasterChain.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
 
 // Space, drive and volume on a pad-like stereo signal, without the voices:
@@ -16,9 +17,9 @@ constexpr int blockSize = 512;
 constexpr int numBlocks = 94; // about a second
 
 // The plug-in's defaults, which its stages run with below.
-constexpr float defaultSpace = 0.35f;
-constexpr float defaultDrive = 0.1f;
-constexpr float defaultVolumeDecibels = -10.0f;
+const float defaultSpace = Params::find (Params::space)->defaultValue;
+const float defaultDrive = Params::find (Params::drive)->defaultValue;
+const float defaultVolumeDecibels = Params::find (Params::volume)->defaultValue;
 
 // A second of a slowly beating chord at about -10 dBFS, different on each side.
 juce::AudioBuffer<float> padSignal()
@@ -55,15 +56,13 @@ void runChain (benchmark::State& state, ProcessBlockFn&& processBlock)
 
 void masterChainOptimised (benchmark::State& state)
 {
-    PadProcessor processor;
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    const std::atomic<float> space { defaultSpace }, drive { defaultDrive }, volume { defaultVolumeDecibels };
+    std::atomic<float> level { 0.0f };
+    MasterChain chain (space, drive, volume);
+    chain.prepare (sampleRate, blockSize);
     runChain (state, [&] (juce::AudioBuffer<float>& block) {
         const juce::ScopedNoDenormals noDenormals;
-        PadProcessorTestAccess::space (processor, block);
-        PadProcessorTestAccess::drive (processor, block);
-        PadProcessorTestAccess::volume (processor, block);
-        PadProcessorTestAccess::level (processor, block);
+        chain.process (block, blockSize, 2, level);
     });
 }
 

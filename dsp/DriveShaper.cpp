@@ -111,12 +111,27 @@ inline void logCoshInto(const double* u, double* result, int count)
 }
 } // namespace
 
-DriveShaper::DriveShaper(double newBias)
-    : bias(newBias),
-      tanhBias(std::tanh(newBias)),
+namespace
+{
+double readAtRunTime(float value)
+{
+    const volatile float stored = value;
+    return static_cast<double>(stored);
+}
+} // namespace
+
+DriveShaper::DriveShaper(float newBias)
+    : bias(readAtRunTime(newBias)),
+      tanhBias(std::tanh(bias)),
       lastGain(std::numeric_limits<float>::quiet_NaN()),
       lastMidpoint(std::numeric_limits<double>::quiet_NaN())
 {
+    clearHistory();
+}
+
+std::size_t DriveShaper::slotFor(int channel)
+{
+    return static_cast<std::size_t>(std::clamp(channel, 0, numSlots - 1));
 }
 
 void DriveShaper::logCosh(const double* u, double* result, int count)
@@ -124,27 +139,31 @@ void DriveShaper::logCosh(const double* u, double* result, int count)
     logCoshInto(u, result, count);
 }
 
-void DriveShaper::clearHistory(double& previousInput, double& previousAntiderivative) const
+void DriveShaper::clearHistory()
 {
-    previousInput = bias;
-    logCoshInto(&bias, &previousAntiderivative, 1);
+    for (auto& slot : history)
+    {
+        slot.previousInput = bias;
+        logCoshInto(&bias, &slot.previousAntiderivative, 1);
+    }
 }
 
-void DriveShaper::process(float* samples, const float* gains, int numSamples, double& previousInput, double& previousAntiderivative)
+void DriveShaper::process(int channel, float* samples, const float* gains, int numSamples)
 {
+    auto& slot = history[slotFor(channel)];
     for (int start = 0; start < numSamples; start += chunkSize)
-        processChunk(samples + start, gains + start, std::min(chunkSize, numSamples - start), previousInput, previousAntiderivative);
+        processChunk(samples + start, gains + start, std::min(chunkSize, numSamples - start), slot);
 }
 
-void DriveShaper::processChunk(float* samples, const float* gains, int numSamples, double& previousInput, double& previousAntiderivative)
+void DriveShaper::processChunk(float* samples, const float* gains, int numSamples, History& slot)
 {
     const auto count = static_cast<std::size_t>(numSamples);
 
     // Element 0 carries the previous sample in, so sample i steps from element i to i + 1.
     std::array<double, chunkSize + 1> u;
     std::array<double, chunkSize + 1> f;
-    u[0] = previousInput;
-    f[0] = previousAntiderivative;
+    u[0] = slot.previousInput;
+    f[0] = slot.previousAntiderivative;
 
     for (std::size_t i = 0; i < count; ++i)
         u[i + 1] = static_cast<double>(samples[i]) * static_cast<double>(gains[i]) + bias;
@@ -163,8 +182,8 @@ void DriveShaper::processChunk(float* samples, const float* gains, int numSample
         samples[i] = normaliserFor(gains[i]) * static_cast<float>(mean - tanhBias);
     }
 
-    previousInput = u[count];
-    previousAntiderivative = f[count];
+    slot.previousInput = u[count];
+    slot.previousAntiderivative = f[count];
 }
 
 float DriveShaper::normaliserFor(float gain)

@@ -1,31 +1,44 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 namespace zel
 {
 
-// The master chain's drive for one channel at a time: u = x g + bias through
-// tanh, anti-aliased by taking the mean of tanh over the step from the previous
-// sample's u (the difference quotient of its antiderivative ln cosh), then
-// re-centred by tanh(bias) and scaled by 1 / tanh(g) so small signals keep
-// roughly their level whatever the gain.
+// The master chain's drive: u = x g + bias through tanh, anti-aliased by taking
+// the mean of tanh over the step from the previous sample's u (the difference
+// quotient of its antiderivative ln cosh), then re-centred by tanh(bias) and
+// scaled by 1 / tanh(g) so small signals keep roughly their level whatever the
+// gain.
 //
-// The caller owns each channel's history (the previous u and its ln cosh) and
-// passes it in with every call, so one shaper serves any number of channels. Not thread-safe; never allocates, locks or calls into the
-// system.
+// It keeps each channel's history (the previous u and its ln cosh); channels
+// from numSlots - 1 on share the last slot. Not thread-safe; never allocates,
+// locks or calls into the system.
 class DriveShaper
 {
 public:
-    // The bias should come from a value read at run time: tanh(bias) is then the
-    // C library's, rounded as any other build of the same arithmetic rounds it.
-    explicit DriveShaper(double bias);
+    static constexpr int numSlots = 2;
 
-    // In place; gains[i] is the gain of samples[i]. Any numSamples >= 0.
-    void process(float* samples, const float* gains, int numSamples, double& previousInput, double& previousAntiderivative);
+    // The bias is read back through a volatile, so tanh(bias) is always the C
+    // library's at run time: a compiler folding it at build time might round it
+    // differently. Starts at rest (see clearHistory()).
+    explicit DriveShaper(float bias);
 
-    // Sets a history to what silence leaves behind: u at the bias and its ln cosh,
+    // In place, for one channel; gains[i] is the gain of samples[i]. Any numSamples >= 0.
+    void process(int channel, float* samples, const float* gains, int numSamples);
+
+    // Every slot to what silence leaves behind: u at the bias and its ln cosh,
     // as process() computes them. Silence after it comes out as exact zeros from
     // the first sample; a history of zeros would start with a click.
-    void clearHistory(double& previousInput, double& previousAntiderivative) const;
+    void clearHistory();
+
+    struct History
+    {
+        double previousInput = 0.0;
+        double previousAntiderivative = 0.0;
+    };
+    const History& getHistory(int channel) const { return history[slotFor(channel)]; }
 
     // result[i] = ln cosh(u[i]), within a few units in the last place of the
     // result for |u| up to 40, and of |u| - ln 2 beyond; finite for every finite u.
@@ -36,12 +49,14 @@ public:
     static constexpr int chunkSize = 64;
 
 private:
-    void processChunk(float* samples, const float* gains, int numSamples, double& previousInput, double& previousAntiderivative);
+    static std::size_t slotFor(int channel);
+    void processChunk(float* samples, const float* gains, int numSamples, History& slot);
     float normaliserFor(float gain);
     double midpointTanh(double midpoint);
 
     double bias;
     double tanhBias;
+    std::array<History, numSlots> history;
 
     // While the gain holds still, 1 / tanh(g) is the same for every sample; in
     // silence every sample takes the midpoint tanh with the same argument.

@@ -46,8 +46,9 @@ public:
     }
 
 private:
-    double previousInput = 0.0;
-    double previousAntiderivative = 0.0;
+    // At rest, as a cleared shaper starts.
+    double previousInput = bias();
+    double previousAntiderivative = std::log(std::cosh(bias()));
 };
 
 struct Signal
@@ -71,18 +72,15 @@ std::vector<float> plain(const Signal& signal)
     return output;
 }
 
-// Through one shaper from a cleared history, in blocks of the given size.
+// Through one new shaper, in blocks of the given size.
 std::vector<float> shaped(const Signal& signal, std::size_t blockSize)
 {
-    zel::DriveShaper shaper(bias());
-    double previousInput = 0.0;
-    double previousAntiderivative = 0.0;
+    zel::DriveShaper shaper(runtimeBias);
     std::vector<float> output = signal.input;
     for (std::size_t start = 0; start < output.size(); start += blockSize)
     {
         const auto count = std::min(blockSize, output.size() - start);
-        shaper.process(output.data() + start, signal.gains.data() + start, static_cast<int>(count), previousInput,
-                       previousAntiderivative);
+        shaper.process(0, output.data() + start, signal.gains.data() + start, static_cast<int>(count));
     }
     return output;
 }
@@ -258,44 +256,44 @@ TEST(DriveShaper, ThresholdStepsFallOnBothSides)
     EXPECT_GE(above, 4) << "steps just above 1e-6 at |u| near 700";
 }
 
-TEST(DriveShaper, SilenceIsExactlyZeroFromTheSecondSample)
+TEST(DriveShaper, SilenceIsExactlyZeroFromTheFirstSampleAfterAClear)
 {
-    const double b = bias();
     for (float gain : { 1.0f, 5.5f, 24.0f })
     {
-        zel::DriveShaper shaper(b);
-        double previousInput = 0.0;
-        double previousAntiderivative = 0.0;
-        std::vector<float> samples(300, 0.0f);
-        const std::vector<float> gains(samples.size(), gain);
-        shaper.process(samples.data(), gains.data(), 100, previousInput, previousAntiderivative);
-        shaper.process(samples.data() + 100, gains.data() + 100, 200, previousInput, previousAntiderivative);
+        zel::DriveShaper shaper(runtimeBias);
+        std::vector<float> loud(100, 0.8f);
+        const std::vector<float> gains(300, gain);
+        shaper.process(0, loud.data(), gains.data(), 100);
+        shaper.clearHistory();
 
-        // After a cleared history the first step runs from 0 to the bias.
-        const double expected = (std::log(std::cosh(b)) / b - std::tanh(b)) / std::tanh(static_cast<double>(gain));
-        EXPECT_NEAR(samples[0], expected, tolerance) << "gain " << gain;
-        EXPECT_NE(samples[0], 0.0f);
-        for (std::size_t i = 1; i < samples.size(); ++i)
+        std::vector<float> samples(300, 0.0f);
+        shaper.process(0, samples.data(), gains.data(), 100);
+        shaper.process(0, samples.data() + 100, gains.data() + 100, 200);
+        for (std::size_t i = 0; i < samples.size(); ++i)
             ASSERT_EQ(samples[i], 0.0f) << "gain " << gain << ", sample " << i;
     }
+
+    // What a history of zeros would have started with.
+    const double b = bias();
+    EXPECT_NEAR((std::log(std::cosh(b)) / b - std::tanh(b)) / std::tanh(1.0), -0.19, 0.01);
 }
 
-TEST(DriveShaper, HistoryHoldsTheLastInputAndItsAntiderivative)
+TEST(DriveShaper, EachChannelKeepsItsOwnHistoryAndLaterOnesShareTheLast)
 {
     const double b = bias();
-    zel::DriveShaper shaper(b);
-    double previousInput = 0.0;
-    double previousAntiderivative = 0.0;
+    zel::DriveShaper shaper(runtimeBias);
     std::vector<float> samples { 0.25f, -0.5f, 0.75f };
     const std::vector<float> gains { 2.0f, 3.0f, 4.0f };
-    shaper.process(samples.data(), gains.data(), 3, previousInput, previousAntiderivative);
+    shaper.process(1, samples.data(), gains.data(), 3);
 
     const double u = 0.75 * 4.0 + b;
-    EXPECT_EQ(previousInput, u);
-    EXPECT_NEAR(previousAntiderivative, std::log(std::cosh(u)), 1e-13);
+    EXPECT_EQ(shaper.getHistory(1).previousInput, u);
+    EXPECT_NEAR(shaper.getHistory(1).previousAntiderivative, std::log(std::cosh(u)), 1e-13);
+    EXPECT_EQ(shaper.getHistory(0).previousInput, b) << "channel 0 still at rest";
+    EXPECT_EQ(shaper.getHistory(2).previousInput, u) << "channel 2 shares channel 1's slot";
 
-    shaper.process(samples.data(), gains.data(), 0, previousInput, previousAntiderivative);
-    EXPECT_EQ(previousInput, u) << "an empty block changes nothing";
+    shaper.process(1, samples.data(), gains.data(), 0);
+    EXPECT_EQ(shaper.getHistory(1).previousInput, u) << "an empty block changes nothing";
 }
 
 TEST(DriveShaper, BlockSizesChangeNothing)

@@ -168,10 +168,10 @@ TEST_F (BlockLoop, LongBlockIsRenderedWhole)
     const auto buffer = process (6000);
     EXPECT_GT (buffer.getMagnitude (0, 5000, 1000), 0.0f);
     EXPECT_TRUE (allFinite (buffer));
-    EXPECT_EQ (processor.getWetBuffer().getNumSamples(), 6000);
+    EXPECT_EQ (processor.masterChain.getWetBuffer().getNumSamples(), 6000);
 
     process (512);
-    EXPECT_EQ (processor.getWetBuffer().getNumSamples(), 6000) << "never shrinks while playing";
+    EXPECT_EQ (processor.masterChain.getWetBuffer().getNumSamples(), 6000) << "never shrinks while playing";
 }
 
 TEST_F (BlockLoop, PrepareMakesRoomForTheAnnouncedBlockSize)
@@ -179,8 +179,8 @@ TEST_F (BlockLoop, PrepareMakesRoomForTheAnnouncedBlockSize)
     for (const auto [announced, expected] : { std::pair { 512, 4096 }, std::pair { 4096, 4096 }, std::pair { 8192, 8192 }, std::pair { 4096, 4096 } })
     {
         processor.prepareToPlay (48000.0, announced);
-        EXPECT_EQ (processor.getWetBuffer().getNumSamples(), expected) << announced;
-        EXPECT_EQ (processor.getWetBuffer().getNumChannels(), 2);
+        EXPECT_EQ (processor.masterChain.getWetBuffer().getNumSamples(), expected) << announced;
+        EXPECT_EQ (processor.masterChain.getWetBuffer().getNumChannels(), 2);
     }
 }
 

@@ -1,11 +1,18 @@
 #include "tests/plugin/ProcessorFixture.h"
-#include "tests/plugin/ProcessorTestAccess.h"
 
 #include <cmath>
 
 namespace
 {
-using Chain = PadProcessorTestAccess;
+// The chain's stages one at a time, for signals no voice could make.
+struct Chain
+{
+    static void space (PadProcessor& p, juce::AudioBuffer<float>& b, int numOutputs = 2) { p.masterChain.applySpace (b, b.getNumSamples(), numOutputs); }
+    static void drive (PadProcessor& p, juce::AudioBuffer<float>& b) { p.masterChain.applyDrive (b, b.getNumSamples()); }
+    static void volume (PadProcessor& p, juce::AudioBuffer<float>& b) { p.masterChain.applyVolume (b, b.getNumSamples(), b.getNumChannels()); }
+    static void level (PadProcessor& p, juce::AudioBuffer<float>& b) { MasterChain::publishLevel (b, b.getNumSamples(), p.outputLevel); }
+    static const juce::SmoothedValue<float>& driveGain (const PadProcessor& p) { return p.masterChain.getDriveGain(); }
+};
 
 // Read at run time, as the processor does, so both sides round tanh alike.
 volatile float runtimeBias = 0.3f;
@@ -48,9 +55,9 @@ bool equal (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b
 }
 } // namespace
 
-using MasterChain = ProcessorTest;
+using MasterChainTest = ProcessorTest;
 
-TEST_F (MasterChain, SpaceAtThresholdFreezesTheTailAndRaisingItResumes)
+TEST_F (MasterChainTest, SpaceAtThresholdFreezesTheTailAndRaisingItResumes)
 {
     prepare();
     set ("space", 0.5f);
@@ -97,7 +104,7 @@ TEST_F (MasterChain, SpaceAtThresholdFreezesTheTailAndRaisingItResumes)
     }
 }
 
-TEST_F (MasterChain, MonoOutputNeverRunsTheReverb)
+TEST_F (MasterChainTest, MonoOutputNeverRunsTheReverb)
 {
     prepare();
     set ("space", 1.0f);
@@ -111,7 +118,7 @@ TEST_F (MasterChain, MonoOutputNeverRunsTheReverb)
     EXPECT_EQ (silent.getMagnitude (0, 4096), 0.0f);
 }
 
-TEST_F (MasterChain, PrepareWhileRingingSilencesTheReverbAndClearsTheDrive)
+TEST_F (MasterChainTest, PrepareWhileRingingSilencesTheReverbAndClearsTheDrive)
 {
     prepare();
     set ("space", 1.0f);
@@ -135,7 +142,7 @@ TEST_F (MasterChain, PrepareWhileRingingSilencesTheReverbAndClearsTheDrive)
     EXPECT_EQ (silent.getMagnitude (0, 4), 0.0f) << "the drive's memory rests where silence leaves it";
 }
 
-TEST_F (MasterChain, SilenceGivesExactZerosFromTheFirstSampleAfterEveryPrepare)
+TEST_F (MasterChainTest, SilenceGivesExactZerosFromTheFirstSampleAfterEveryPrepare)
 {
     for (float drive : { 0.0f, 0.1f, 1.0f })
         for (float volume : { -60.0f, 6.0f })
@@ -166,7 +173,7 @@ TEST_F (MasterChain, SilenceGivesExactZerosFromTheFirstSampleAfterEveryPrepare)
     EXPECT_NEAR ((std::log (std::cosh (b)) / b - std::tanh (b)) / std::tanh (1.0), -0.19, 0.01);
 }
 
-TEST_F (MasterChain, AFreshInstancePlaysAtItsVolumeFromTheFirstSample)
+TEST_F (MasterChainTest, AFreshInstancePlaysAtItsVolumeFromTheFirstSample)
 {
     // Volume is the last stage: at -60 dB every sample is the 0 dB sample times 0.001.
     auto render = [] (float volume)
@@ -198,7 +205,7 @@ TEST_F (MasterChain, AFreshInstancePlaysAtItsVolumeFromTheFirstSample)
     EXPECT_GT (unity.getMagnitude (0, 4800), 0.01f);
 }
 
-TEST_F (MasterChain, DriveGainAndClipping)
+TEST_F (MasterChainTest, DriveGainAndClipping)
 {
     struct Case
     {
@@ -229,7 +236,7 @@ TEST_F (MasterChain, DriveGainAndClipping)
     }
 }
 
-TEST_F (MasterChain, DriveRampMovesBothChannelsTogetherOverItsWholeLength)
+TEST_F (MasterChainTest, DriveRampMovesBothChannelsTogetherOverItsWholeLength)
 {
     set ("drive", 0.0f);
     prepare (44100.0, 512); // 882 ramp steps
@@ -257,7 +264,7 @@ TEST_F (MasterChain, DriveRampMovesBothChannelsTogetherOverItsWholeLength)
     EXPECT_FLOAT_EQ (Chain::driveGain (processor).getCurrentValue(), 24.0f);
 }
 
-TEST_F (MasterChain, VolumeGainAndLinearRamp)
+TEST_F (MasterChainTest, VolumeGainAndLinearRamp)
 {
     set ("volume", 0.0f);
     prepare (44100.0, 512);
@@ -281,7 +288,7 @@ TEST_F (MasterChain, VolumeGainAndLinearRamp)
     EXPECT_NEAR (target, 2.0f, 0.01f);
 }
 
-TEST_F (MasterChain, SmoothersTakeNewTargetsAtOnceBeforeTheFirstPrepare)
+TEST_F (MasterChainTest, SmoothersTakeNewTargetsAtOnceBeforeTheFirstPrepare)
 {
     set ("volume", -60.0f);
     auto block = constant (2, 4, 1.0f);
@@ -289,7 +296,7 @@ TEST_F (MasterChain, SmoothersTakeNewTargetsAtOnceBeforeTheFirstPrepare)
     EXPECT_FLOAT_EQ (block.getSample (0, 0), 0.001f);
 }
 
-TEST_F (MasterChain, LevelIsTheBlocksLargestMagnitude)
+TEST_F (MasterChainTest, LevelIsTheBlocksLargestMagnitude)
 {
     prepare();
     auto block = constant (2, 256, 0.25f);
