@@ -1,6 +1,7 @@
 #include "bench/BenchSignals.h"
 #include "plugin/PadSound.h"
 #include "plugin/PadVoice.h"
+#include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/reference/ReferenceEngine.h"
 #include "tests/reference/ReferenceVoice.h"
@@ -25,8 +26,8 @@ void setPhraseEnvelope (PadProcessor& processor)
 
 void copyParameters (PadProcessor& from, zel::reference::ReferenceEngine& to)
 {
-    for (const auto* id : { "bright", "motion", "shimmer", "odd", "attack", "release", "space", "drive", "volume" })
-        to.setParameter (id, from.apvts.getRawParameterValue (id)->load());
+    for (const auto& info : Params::table)
+        to.setParameter (info.id, from.apvts.getRawParameterValue (info.id)->load());
 }
 
 void reportRealtime (benchmark::State& state, double audioSecondsPerIteration)
@@ -71,7 +72,9 @@ void voices (benchmark::State& state)
     constexpr int blockSize = 512;
     const auto numVoices = static_cast<int> (state.range (0));
 
-    std::atomic<float> bright { 0.5f }, motion { 0.5f }, shimmer { 0.4f }, odd { 0.5f };
+    const auto defaultOf = [] (const char* id) { return Params::find (id)->defaultValue; };
+    std::atomic<float> bright { defaultOf (Params::bright) }, motion { defaultOf (Params::motion) };
+    std::atomic<float> shimmer { defaultOf (Params::shimmer) }, odd { defaultOf (Params::odd) };
     std::atomic<float> attack { Phrase::attackSeconds }, release { Phrase::releaseSeconds };
     VoiceParams params { &bright, &motion, &shimmer, &odd, &attack, &release };
     juce::Synthesiser synth;

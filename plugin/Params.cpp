@@ -11,8 +11,6 @@ namespace Params
 {
 namespace
 {
-constexpr float interval = 0.0001f;
-
 // The parameter stores its values in single precision on the 0.0001 grid, so
 // 0.4 arrives as 0.39999998 and value × 100 would truncate to 39. Counting grid
 // steps first gives the whole number the user set; every other value truncates
@@ -22,39 +20,19 @@ long long gridSteps (float value)
     return std::llround (static_cast<double> (value) / static_cast<double> (interval));
 }
 
-struct Unit
+struct TypedUnit
 {
     std::string_view name; // lower case
     double scale;          // to the parameter's own units
 };
 
-float parseWithUnits (const juce::String& text, std::initializer_list<Unit> units)
+float parseWithUnits (const juce::String& text, std::initializer_list<TypedUnit> units)
 {
     if (const auto typed = splitNumberAndUnit (text.toStdString()))
         for (const auto& unit : units)
             if (typed->unit == unit.name)
                 return static_cast<float> (typed->number * unit.scale);
     return text.getFloatValue();
-}
-
-void add (std::vector<std::unique_ptr<juce::RangedAudioParameter>>& parameters,
-          const char* id,
-          const char* name,
-          float minimum,
-          float maximum,
-          float defaultValue,
-          float skew,
-          juce::String (*formatter) (float, int),
-          float (*parser) (const juce::String&))
-{
-    parameters.push_back (std::make_unique<PadParameter> (
-        juce::ParameterID { id, 1 },
-        name,
-        juce::NormalisableRange<float> { minimum, maximum, interval, skew, false },
-        defaultValue,
-        juce::AudioParameterFloatAttributes {}
-            .withStringFromValueFunction (formatter)
-            .withValueFromStringFunction (parser)));
 }
 } // namespace
 
@@ -82,16 +60,30 @@ float parseDecibels (const juce::String& text) { return parseWithUnits (text, { 
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
+    using Formatter = juce::String (*) (float, int);
+    using Parser = float (*) (const juce::String&);
+    const auto textsFor = [] (Unit unit) -> std::pair<Formatter, Parser>
+    {
+        switch (unit)
+        {
+            case Unit::seconds: return { formatTime, parseTime };
+            case Unit::decibels: return { formatDecibels, parseDecibels };
+            case Unit::proportion: break;
+        }
+        return { formatPercent, parsePercent };
+    };
+
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
-    add (parameters, bright, "Brightness", 0.0f, 1.0f, 0.5f, 1.0f, formatPercent, parsePercent);
-    add (parameters, motion, "Motion", 0.0f, 1.0f, 0.5f, 1.0f, formatPercent, parsePercent);
-    add (parameters, shimmer, "Shimmer", 0.0f, 1.0f, 0.4f, 1.0f, formatPercent, parsePercent);
-    add (parameters, odd, "Odd/Even", 0.0f, 1.0f, 0.5f, 1.0f, formatPercent, parsePercent);
-    add (parameters, attack, "Attack", 0.05f, 8.0f, 1.0f, 0.3f, formatTime, parseTime);
-    add (parameters, release, "Release", 0.05f, 12.0f, 2.5f, 0.3f, formatTime, parseTime);
-    add (parameters, space, "Space", 0.0f, 1.0f, 0.35f, 1.0f, formatPercent, parsePercent);
-    add (parameters, drive, "Drive", 0.0f, 1.0f, 0.1f, 1.0f, formatPercent, parsePercent);
-    add (parameters, volume, "Volume", -60.0f, 6.0f, -10.0f, 2.5f, formatDecibels, parseDecibels);
+    for (const auto& info : table)
+    {
+        const auto [formatter, parser] = textsFor (info.unit);
+        parameters.push_back (std::make_unique<PadParameter> (
+            juce::ParameterID { info.id, 1 },
+            info.name,
+            juce::NormalisableRange<float> { info.minimum, info.maximum, interval, info.skew, false },
+            info.defaultValue,
+            juce::AudioParameterFloatAttributes {}.withStringFromValueFunction (formatter).withValueFromStringFunction (parser)));
+    }
     return { parameters.begin(), parameters.end() };
 }
 } // namespace Params

@@ -1,20 +1,11 @@
 #pragma once
 
+#include "plugin/ParameterTable.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace Params
 {
-// Parameter identifiers in host order (indices 0 to 8).
-inline constexpr const char* bright = "bright";
-inline constexpr const char* motion = "motion";
-inline constexpr const char* shimmer = "shimmer";
-inline constexpr const char* odd = "odd";
-inline constexpr const char* attack = "attack";
-inline constexpr const char* release = "release";
-inline constexpr const char* space = "space";
-inline constexpr const char* drive = "drive";
-inline constexpr const char* volume = "volume";
-
 // Value texts; the maximum length a host passes is ignored.
 juce::String formatPercent (float value, int maximumLength);
 juce::String formatTime (float value, int maximumLength);
@@ -29,5 +20,6 @@ float parsePercent (const juce::String& text);
 float parseTime (const juce::String& text);
 float parseDecibels (const juce::String& text);
 
+// The nine parameters of the table, in its order.
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 } // namespace Params

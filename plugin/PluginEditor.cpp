@@ -39,17 +39,8 @@ PadEditor::PadEditor (PadProcessor& p)
 {
     setLookAndFeel (&lookAndFeel);
 
-    cells = {
-        { Params::bright, "BRIGHT" },
-        { Params::motion, "MOTION" },
-        { Params::shimmer, "SHIMMER" },
-        { Params::odd, "ODD/EVEN" },
-        { Params::attack, "ATK" },
-        { Params::release, "REL" },
-        { Params::space, "SPACE" },
-        { Params::drive, "DRIVE" },
-        { Params::volume, "VOLUME" },
-    };
+    for (const auto& info : Params::table)
+        cells.push_back ({ info.id, info.caption });
 
     for (const auto& cell : cells)
         addAndMakeVisible (controls.add (std::make_unique<zel::ui::LabeledKnob> (p.apvts, cell.paramId, cell.caption)));

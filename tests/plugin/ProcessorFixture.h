@@ -1,12 +1,21 @@
 #pragma once
 
+#include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
-inline constexpr const char* allParameterIds[] { "bright", "motion", "shimmer", "odd", "attack", "release", "space", "drive", "volume" };
+// Every parameter's ID, in host order.
+inline const std::vector<const char*> allParameterIds = []
+{
+    std::vector<const char*> ids;
+    for (const auto& info : Params::table)
+        ids.push_back (info.id);
+    return ids;
+}();
 
 // Every parameter's value in its own units, by ID.
 inline std::map<juce::String, float> parameterValues (PadProcessor& processor)

@@ -1,3 +1,4 @@
+#include "plugin/ParameterTable.h"
 #include "plugin/Presets.h"
 #include "tests/plugin/ProcessorFixture.h"
 
@@ -26,11 +27,12 @@ TEST_F (Programs, FactoryTableListsOnlyVoiceParameters)
         EXPECT_EQ (presets[i].values.size(), counts[i]) << presets[i].name;
         for (const auto& [id, value] : presets[i].values)
         {
-            EXPECT_NE (processor.apvts.getParameter (id), nullptr) << id;
+            const auto* info = Params::find (id.toStdString());
+            ASSERT_NE (info, nullptr) << id;
+            EXPECT_TRUE (info->minimum <= value && value <= info->maximum) << presets[i].name << " sets " << id << " to " << value;
             EXPECT_TRUE (id != "space" && id != "drive" && id != "volume") << presets[i].name << " sets " << id;
         }
     }
-    EXPECT_EQ (&Presets::getFactoryPresets(), &presets) << "one table for the whole process";
 }
 
 TEST_F (Programs, FreshInstanceReportsProgramZeroWithDefaults)

@@ -1,17 +1,13 @@
 #include "tests/reference/ReferenceEngine.h"
 
 #include "plugin/PadSound.h"
+#include "plugin/ParameterTable.h"
 #include "tests/reference/ReferenceVoice.h"
 
 #include <utility>
 
 namespace zel::reference
 {
-namespace
-{
-constexpr const char* ids[] { "bright", "motion", "shimmer", "odd", "attack", "release", "space", "drive", "volume" };
-} // namespace
-
 ReferenceEngine::ReferenceEngine()
 {
     voiceParams.bright = &parameter ("bright");
@@ -30,7 +26,7 @@ ReferenceEngine::ReferenceEngine()
 std::atomic<float>& ReferenceEngine::parameter (const juce::String& id)
 {
     for (size_t i = 0; i < values.size(); ++i)
-        if (id == ids[i])
+        if (id == Params::table[i].id)
             return values[i];
     jassertfalse;
     return values[0];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/ParameterTable.h"
 #include "plugin/VoiceParams.h"
 #include "tests/reference/ReferenceMasterChain.h"
 
@@ -36,7 +37,7 @@ private:
 
     std::atomic<float>& parameter (const juce::String& id);
 
-    std::array<std::atomic<float>, 9> values {};
+    std::array<std::atomic<float>, Params::table.size()> values {};
     VoiceParams voiceParams;
     Synthesiser synth;
     ReferenceMasterChain chain;
