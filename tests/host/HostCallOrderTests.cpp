@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <thread>
 
 namespace
@@ -215,6 +216,28 @@ TEST (HostCallOrderTest, NotesInAnEmptyBlockSoundAsFromTheNextBlock)
 }
 
 //==============================================================================
+// Pumps the message loop until `done` says so; false if it has not within a minute.
+bool dispatchMessagesUntil (const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return true;
+}
+
+// Pumps the message loop until every message posted before the call has been delivered: the
+// queue is first in, first out.
+bool dispatchMessagesPostedSoFar()
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return dispatchMessagesUntil ([delivered] { return delivered->load(); });
+}
+
 // A host's audio thread holding the chord, one block about every 5 ms.
 class ChordPlayer
 {
@@ -235,6 +258,7 @@ public:
 
     float peak() const { return loudest; }
     bool allFinite() const { return finite; }
+    int blocks() const { return blocksDone; }
 
 private:
     void run (juce::AudioPluginInstance& instance)
@@ -249,6 +273,7 @@ private:
             midi.clear();
             finite = finite && zel::test::allFinite (block);
             loudest = std::max (loudest.load(), block.getMagnitude (0, block.getNumSamples()));
+            ++blocksDone;
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
     }
@@ -256,6 +281,7 @@ private:
     std::atomic<bool> running { true };
     std::atomic<float> loudest { 0.0f };
     std::atomic<bool> finite { true };
+    std::atomic<int> blocksDone { 0 };
     std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE (ChordPlayer)
@@ -290,8 +316,14 @@ TEST_P (HostCallOrderTeardownTest, DestroyingWhileNotesSoundAndTheEditorIsOpenLe
     ASSERT_NE (editor, nullptr);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    // Long enough for the editor's meter and repaint timers to run many times.
+    // Long enough for the editor's meter and repaint timers to run many times, and for half a
+    // second of the chord (peak about 0.2) to have played with the editor open: blocks are
+    // counted, as a slow build (ThreadSanitizer's) fits fewer of them into any given time.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    const auto blocksWithTheEditorOpen = static_cast<int> (0.5 * testSampleRate / testBlockSize);
+    const auto blocksBefore = player.blocks();
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return player.blocks() >= blocksBefore + blocksWithTheEditorOpen; }))
+        << "the audio thread played " << player.blocks() - blocksBefore << " blocks in a minute";
     // The window holds the plug-in's own view, at its size.
     EXPECT_EQ (editor->getWidth(), 720);
     EXPECT_EQ (editor->getHeight(), 400);
@@ -309,7 +341,7 @@ TEST_P (HostCallOrderTeardownTest, DestroyingWhileNotesSoundAndTheEditorIsOpenLe
     instance.reset();
 
     // Whatever the editor or the instance left queued now finds them gone.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    ASSERT_TRUE (dispatchMessagesPostedSoFar());
 
     EXPECT_TRUE (player.allFinite());
     EXPECT_GT (player.peak(), 0.01f);

@@ -90,7 +90,7 @@ void expectWhereHostileValueLeavesThem (const HostileValue& value,
     {
         const auto kept = before.find (parameter.id);
         ASSERT_NE (kept, before.end()) << parameter.id;
-        const auto expected = value.expected < 0.0f ? kept->second : (value.expected == 0.0f ? parameter.minimum : parameter.maximum);
+        const auto expected = value.expected < 0.0f ? kept->second : (value.expected < 0.5f ? parameter.minimum : parameter.maximum);
         EXPECT_NEAR (after.at (parameter.id), expected, 1e-4 * (parameter.maximum - parameter.minimum)) << parameter.id << " after " << value.name;
     }
 }

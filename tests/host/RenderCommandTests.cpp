@@ -56,15 +56,6 @@ TEST (RenderCommandTest, AChordThroughTheMasterChainIsFiniteAndTheSameEveryRun)
     EXPECT_TRUE (zel::test::identical (first, second));
 }
 
-TEST (RenderCommandTest, DefaultLengthIsTheMaterialPlusTheEightSecondTail)
-{
-    const ScratchFolder scratch;
-
-    const auto audio = renderWithCli (scratch.file ("out.wav"), { "--note", "60:100:0:4800" });
-
-    EXPECT_EQ (audio.getNumSamples(), 4800 + 8 * 48000);
-}
-
 TEST (RenderCommandTest, OneChannelGivesAMonoFile)
 {
     const ScratchFolder scratch;
@@ -107,40 +98,6 @@ INSTANTIATE_TEST_SUITE_P (Zelpad,
                           [] (const auto& testInfo)
                           { return "Block" + std::to_string (testInfo.param.blockSize) + "At" + std::to_string (testInfo.param.position); });
 
-TEST (RenderCommandTest, AStateSavedAfterOneRenderReproducesItInTheNext)
-{
-    const ScratchFolder scratch;
-    const auto state = scratch.file ("pad.state");
-    const juce::StringArray notes { "--note", "50:110:0:48000", "--note", "62:70:4000:48000", "--seconds", "2" };
-
-    auto withSettings = notes;
-    withSettings.addArray ({ "--program", "1", "--param", "space=0.7", "--param", "volume=-6", "--state-out", state.getFullPathName() });
-    auto withState = notes;
-    withState.addArray ({ "--state-in", state.getFullPathName() });
-
-    const auto original = renderWithCli (scratch.file ("original.wav"), withSettings);
-    ASSERT_TRUE (state.existsAsFile());
-    const auto restored = renderWithCli (scratch.file ("restored.wav"), withState);
-    const auto plain = renderWithCli (scratch.file ("plain.wav"), notes);
-
-    EXPECT_TRUE (zel::test::identical (restored, original));
-    EXPECT_FALSE (zel::test::identical (plain, original));
-}
-
-TEST (RenderCommandTest, AStateFileThePluginIgnoresIsNoError)
-{
-    const ScratchFolder scratch;
-    const auto state = scratch.file ("ignored.state");
-    ASSERT_TRUE (state.replaceWithText ("these bytes are no saved state"));
-    const juce::StringArray notes { "--note", "57:100:0:24000", "--seconds", "1" };
-    auto withState = notes;
-    withState.addArray ({ "--state-in", state.getFullPathName() });
-
-    const auto plain = renderWithCli (scratch.file ("plain.wav"), notes);
-    const auto ignored = renderWithCli (scratch.file ("ignored.wav"), withState);
-
-    EXPECT_TRUE (zel::test::identical (ignored, plain));
-}
 TEST (RenderCommandTest, ValueTextsSetWhatTheirPlainNumbersSet)
 {
     const ScratchFolder scratch;

@@ -70,7 +70,7 @@ TEST (ScreenshotWithoutDisplayTest, SaysADisplayIsNeededAndWritesNothing)
 
     EXPECT_NE (result.exitCode, 0);
     EXPECT_TRUE (result.standardError.contains ("X display")) << result.standardError;
-    EXPECT_TRUE (result.standardError.contains ("scripts/with-display.sh")) << result.standardError;
+    EXPECT_TRUE (result.standardError.contains ("xvfb-run")) << result.standardError;
     EXPECT_FALSE (output.exists());
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace zel::host
 {
@@ -30,6 +31,14 @@ const Container containers[] {
     { "caf", SF_FORMAT_CAF, 24, false, 32 },
 };
 
+// Standard output, or a device, FIFO or socket: a stream whose name need not say its format.
+bool namesStream (const juce::String& fileName)
+{
+    struct stat info {};
+    return fileName == "-"
+        || (stat (fileName.toRawUTF8(), &info) == 0 && (S_ISCHR (info.st_mode) || S_ISFIFO (info.st_mode) || S_ISSOCK (info.st_mode)));
+}
+
 int pcmEncoding (int bits)
 {
     return bits == 16 ? SF_FORMAT_PCM_16 : bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_32;
@@ -47,9 +56,11 @@ juce::String supportedAudioExtensions()
 juce::Result chooseAudioFileFormat (const juce::String& fileName, std::optional<int> bits, AudioFileFormat& format)
 {
     const auto name = juce::File::createFileWithoutCheckingPath (fileName).getFileName();
-    const auto extension = fileName == "-" ? juce::String ("wav")
-                         : name.containsChar ('.') ? name.fromLastOccurrenceOf (".", false, false).toLowerCase()
-                                                   : juce::String();
+    auto extension = name.containsChar ('.') ? name.fromLastOccurrenceOf (".", false, false).toLowerCase() : juce::String();
+    const auto known = std::any_of (std::begin (containers), std::end (containers), [&] (const Container& container) { return extension == container.extension; });
+    if (! known && namesStream (fileName))
+        extension = "wav";
+
     const auto* found = std::find_if (std::begin (containers), std::end (containers),
                                       [&] (const Container& container) { return extension == container.extension; });
     if (found == std::end (containers))

@@ -19,7 +19,7 @@ struct AudioFileFormat
 juce::String supportedAudioExtensions();
 
 // Fails before any work on an unknown extension or on bits the container cannot hold.
-// Standard output ("-") has no extension and is written as WAV.
+// Standard output ("-") and a device, FIFO or socket whose name has no such extension get WAV.
 juce::Result chooseAudioFileFormat (const juce::String& fileName, std::optional<int> bits, AudioFileFormat& format);
 
 // An upper bound of the file's size, headers included.

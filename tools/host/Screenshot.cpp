@@ -70,8 +70,6 @@ juce::Result captureEditor (juce::AudioPluginInstance& instance,
 {
     if (! canOpenDisplay())
         return juce::Result::fail ("an X display is needed: set DISPLAY, or run under xvfb-run");
-    if (const auto prepared = prepareXServerForWindows(); prepared.failed())
-        return prepared;
 
     LivePlayback playback (instance, heldNotes, sampleRate, blockSize);
 

@@ -1,5 +1,7 @@
 #include "tools/zelpad/Commands.h"
 
+#include "tools/host/XServerPreparation.h"
+
 #include <juce_events/juce_events.h>
 
 #include <iostream>
@@ -58,8 +60,12 @@ int main (int argc, char* argv[])
         return zel::cli::reportUsageError (chosen.empty() ? juce::String() : juce::String (chosen.front()->get_name()), error.what());
     }
 
-    const juce::ScopedJuceInitialiser_GUI juceLifetime;
     const auto* chosen = zelpad.get_subcommands().front();
+    // Without a display this fails quietly; the screenshot command says so itself.
+    if (chosen->get_name() == "screenshot")
+        zel::host::prepareXServerForWindows();
+
+    const juce::ScopedJuceInitialiser_GUI juceLifetime;
     const std::map<std::string, const zel::cli::Command*> commands {
         { "info", &info }, { "render", &render }, { "screenshot", &screenshot }, { "preset", &preset },
     };

@@ -1,0 +1,222 @@
+#include "tests/host/BuiltArtefacts.h"
+#include "tests/host/ScratchFolder.h"
+#include "tests/host/SoundFileReading.h"
+#include "tests/host/ZelpadRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using zel::test::runZelpad;
+using zel::test::ScratchFolder;
+
+juce::StringArray renderInto (const juce::File& output, const juce::StringArray& extra)
+{
+    auto arguments = zel::test::renderArguments (output);
+    arguments.addArray (extra);
+    return arguments;
+}
+
+bool isSymbolicLink (const juce::File& file)
+{
+    struct stat info {};
+    return lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+
+TEST (OutputSafetyTest, ALinkedOutputReplacesTheLinksTargetAndKeepsTheLink)
+{
+    const ScratchFolder scratch;
+    const auto target = scratch.file ("target.wav");
+    const auto link = scratch.file ("link.wav");
+    ASSERT_TRUE (target.replaceWithText ("old contents"));
+    ASSERT_TRUE (target.createSymbolicLink (link, true));
+
+    const auto result = runZelpad (renderInto (link, { "--samples", "4800", "--note", "60:100" }));
+
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE (isSymbolicLink (link));
+    zel::test::SoundFile sound;
+    ASSERT_TRUE (zel::test::readSoundFile (target, sound));
+    EXPECT_EQ (sound.numFrames, 4800);
+    EXPECT_EQ (scratch.contents(), juce::StringArray ({ "link.wav", "target.wav" }));
+}
+
+TEST (OutputSafetyTest, AFifoIsWrittenIntoAndItsReaderGetsAValidFile)
+{
+    const ScratchFolder scratch;
+    const auto fifo = scratch.file ("pipe");
+    const auto received = scratch.file ("received.wav");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    std::thread reader ([&]
+    {
+        const auto from = open (fifo.getFullPathName().toRawUTF8(), O_RDONLY);
+        juce::FileOutputStream to (received);
+        char buffer[65536];
+        for (ssize_t got; (got = read (from, buffer, sizeof (buffer))) > 0;)
+            to.write (buffer, static_cast<size_t> (got));
+        close (from);
+    });
+    const auto result = runZelpad (renderInto (fifo, { "--samples", "9600", "--note", "60:100" }));
+    reader.join();
+
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    struct stat info {};
+    ASSERT_EQ (stat (fifo.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    zel::test::SoundFile sound;
+    ASSERT_TRUE (zel::test::readSoundFile (received, sound));
+    EXPECT_EQ (sound.numFrames, 9600);
+    EXPECT_GT (sound.audio.getMagnitude (0, 9600), 0.0f);
+}
+
+TEST (OutputSafetyTest, StandardOutputReceivesAWavFile)
+{
+    const ScratchFolder scratch;
+    const auto received = scratch.file ("received.wav");
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start ({ "/bin/sh", "-c", "exec \"$0\" render --plugin \"$1\" --out - --samples 4800 --note 60:100 >\"$2\"",
+                                  zel::test::zelpadExecutable().getFullPathName(), zel::test::builtBundle().getFullPathName(),
+                                  received.getFullPathName() }));
+    ASSERT_TRUE (process.waitForProcessToFinish (60000));
+    ASSERT_EQ (process.getExitCode(), 0u);
+
+    zel::test::SoundFile sound;
+    ASSERT_TRUE (zel::test::readSoundFile (received, sound));
+    EXPECT_EQ (sound.numFrames, 4800);
+}
+
+// zelpad started directly, so that the test holds its process ID for signals.
+class RunningZelpad
+{
+public:
+    explicit RunningZelpad (const juce::StringArray& arguments)
+    {
+        std::vector<std::string> strings { zel::test::zelpadExecutable().getFullPathName().toStdString() };
+        for (const auto& argument : arguments)
+            strings.push_back (argument.toStdString());
+        std::vector<char*> argv;
+        for (auto& string : strings)
+            argv.push_back (string.data());
+        argv.push_back (nullptr);
+
+        pid = fork();
+        if (pid == 0)
+        {
+            const auto quiet = open ("/dev/null", O_WRONLY);
+            dup2 (quiet, STDOUT_FILENO);
+            execv (argv[0], argv.data());
+            _exit (127);
+        }
+    }
+
+    ~RunningZelpad()
+    {
+        if (pid > 0 && ! finished)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    void send (int signalNumber) const { kill (pid, signalNumber); }
+
+    // The exit status, or -1 when it ended by a signal it did not handle.
+    int wait()
+    {
+        int status = 0;
+        waitpid (pid, &status, 0);
+        finished = true;
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    }
+
+private:
+    pid_t pid = -1;
+    bool finished = false;
+};
+
+struct Interruption
+{
+    const char* name;
+    int signalNumber;
+    int exitStatus;
+};
+
+class InterruptedRenderTest : public ::testing::TestWithParam<Interruption>
+{
+};
+
+TEST_P (InterruptedRenderTest, LeavesNoTemporaryFileAndTheOldOutputUntouched)
+{
+    const ScratchFolder scratch;
+    const auto output = scratch.file ("out.wav");
+    ASSERT_TRUE (output.replaceWithText ("the output of an earlier render"));
+    const auto before = scratch.contents();
+
+    RunningZelpad zelpad (renderInto (output, { "--seconds", "3000" }));
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    while (scratch.contents() == before && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (20);
+    ASSERT_NE (scratch.contents(), before) << "the render never started its temporary file";
+    juce::Thread::sleep (300);
+
+    zelpad.send (GetParam().signalNumber);
+
+    EXPECT_EQ (zelpad.wait(), GetParam().exitStatus);
+    EXPECT_EQ (scratch.contents(), before);
+    EXPECT_EQ (output.loadFileAsString(), "the output of an earlier render");
+}
+
+INSTANTIATE_TEST_SUITE_P (Zelpad,
+                          InterruptedRenderTest,
+                          ::testing::Values (Interruption { "Sigint", SIGINT, 130 }, Interruption { "Sigterm", SIGTERM, 143 },
+                                             Interruption { "Sighup", SIGHUP, 129 }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+// A small file system of its own; mounting needs root, as CI has.
+class TinyFileSystem
+{
+public:
+    explicit TinyFileSystem (const juce::File& place) : folder (place)
+    {
+        folder.createDirectory();
+        mounted = mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=256k") == 0;
+    }
+
+    ~TinyFileSystem()
+    {
+        if (mounted)
+            umount (folder.getFullPathName().toRawUTF8());
+    }
+
+    bool isMounted() const { return mounted; }
+
+private:
+    juce::File folder;
+    bool mounted = false;
+};
+
+TEST (OutputSafetyTest, ARenderLargerThanTheFreeSpaceIsRefusedBeforeItStarts)
+{
+    const ScratchFolder scratch;
+    const TinyFileSystem small (scratch.file ("small"));
+    if (! small.isMounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+
+    const auto tooLarge = runZelpad (renderInto (scratch.file ("small/out.wav"), { "--seconds", "10" }));
+    EXPECT_EQ (tooLarge.exitCode, 1);
+    EXPECT_TRUE (tooLarge.standardError.contains ("not enough space")) << tooLarge.standardError;
+    EXPECT_EQ (scratch.contents(), juce::StringArray ({ "small" }));
+
+    const auto fits = runZelpad (renderInto (scratch.file ("small/out.wav"), { "--samples", "4800" }));
+    EXPECT_EQ (fits.exitCode, 0) << fits.standardError;
+}
+} // namespace
