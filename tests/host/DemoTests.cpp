@@ -1,6 +1,7 @@
 #include "tests/host/ScratchFolder.h"
 #include "tests/host/ZelpadRunner.h"
 #include "tools/host/DemoPhrase.h"
+#include "tools/host/Renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +67,14 @@ protected:
     const juce::AudioBuffer<float>& demo = renderedDemo().audio;
 };
 
-TEST_F (DemoRenderTest, LastsThePhrasePlusItsTail)
+TEST_F (DemoRenderTest, LastsThePhraseAndItsTailUntilOneSecondOfSilence)
 {
+    const auto silence = static_cast<int> (sampleRate);
+    const auto end = demo.getNumSamples();
     EXPECT_EQ (demo.getNumChannels(), 2);
-    EXPECT_EQ (demo.getNumSamples(), static_cast<int> ((12.0 + 8.0) * sampleRate));
+    EXPECT_GT (end, static_cast<int> (12.0 * sampleRate) + silence);
+    EXPECT_LE (demo.getMagnitude (end - silence, silence), zel::host::silenceLevel);
+    EXPECT_GT (demo.getMagnitude (end - silence - 1, 1), zel::host::silenceLevel);
 }
 
 TEST_F (DemoRenderTest, IsAudibleWithoutClipping)
