@@ -5,7 +5,6 @@
 #include "tools/host/AudioFileWriter.h"
 #include "tools/host/Automation.h"
 #include "tools/host/DemoPhrase.h"
-#include "tools/host/InterruptCleanup.h"
 #include "tools/host/MidiInput.h"
 #include "tools/host/NoteEvents.h"
 #include "tools/host/OutputTarget.h"
@@ -220,7 +219,6 @@ int runRender (const RenderOptions& options)
     if (const auto configured = options.setup.apply (*instance); configured.failed())
         return reportError (configured.getErrorMessage(), exitFailure);
 
-    host::installInterruptCleanup();
     host::AudioFileWriter writer;
     if (const auto opened = writer.open (plan.output, plan.format, options.rate, options.channels); opened.failed())
         return reportError (opened.getErrorMessage(), exitFailure);

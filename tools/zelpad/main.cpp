@@ -1,5 +1,6 @@
 #include "tools/zelpad/Commands.h"
 
+#include "tools/host/InterruptCleanup.h"
 #include "tools/host/XServerPreparation.h"
 
 #include <juce_events/juce_events.h>
@@ -65,6 +66,7 @@ int main (int argc, char* argv[])
     if (chosen->get_name() == "screenshot")
         zel::host::prepareXServerForWindows();
 
+    zel::host::installInterruptCleanup();
     const juce::ScopedJuceInitialiser_GUI juceLifetime;
     const std::map<std::string, const zel::cli::Command*> commands {
         { "info", &info }, { "render", &render }, { "screenshot", &screenshot }, { "preset", &preset },
