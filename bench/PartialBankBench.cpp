@@ -19,10 +19,7 @@ static void partialBank (benchmark::State& state, Set set)
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
     zel::PartialBank bank (set);
-    std::array<double, zel::PartialBank::numPartials> phases {};
-    std::array<float, zel::PartialBank::numPartials> drift {};
-    drift.fill (0.5f);
-    bank.start (phases, phases, drift);
+    bank.start (60 * 15485863);
 
     zel::PartialBank::Block block;
     block.active = zel::PartialBank::numPartials;
@@ -35,11 +32,10 @@ static void partialBank (benchmark::State& state, Set set)
         block.incrementR[at] = 130.8 * (p + 1) * 1.0002 / sampleRate;
     }
 
-    std::int64_t seed = 1;
     std::vector<float> left (blockSize), right (blockSize);
     for (auto _ : state)
     {
-        bank.render (block, seed, left.data(), right.data(), blockSize);
+        bank.render (block, left.data(), right.data(), blockSize);
         benchmark::DoNotOptimize (left.data());
     }
     state.counters["realtime"] = benchmark::Counter (blockSize / sampleRate * static_cast<double> (state.iterations()),

@@ -32,10 +32,7 @@ using Floats = float __attribute__((vector_size(lanes * sizeof(float))));
 using Words = std::uint64_t __attribute__((vector_size(lanes * sizeof(std::uint64_t))));
 using FloatMask = std::int32_t __attribute__((vector_size(lanes * sizeof(std::int32_t))));
 
-// The framework's generator: seed' = (seed * multiplier + 11) mod 2^48.
-constexpr std::uint64_t multiplier = 0x5deece66dULL;
-constexpr std::uint64_t increment = 11;
-constexpr std::uint64_t seedMask = 0xffffffffffffULL;
+constexpr std::uint64_t seedMask = Random48::mask;
 
 struct Jump
 {
@@ -49,27 +46,11 @@ constexpr std::array<Jump, PartialBank::numPartials + 1> makeJumps()
     std::array<Jump, PartialBank::numPartials + 1> jumps {};
     jumps[0] = { 1, 0 };
     for (std::size_t k = 1; k < jumps.size(); ++k)
-        jumps[k] = { (jumps[k - 1].multiplier * multiplier) & seedMask,
-                     (jumps[k - 1].increment * multiplier + increment) & seedMask };
+        jumps[k] = { (jumps[k - 1].multiplier * Random48::multiplier) & seedMask,
+                     (jumps[k - 1].increment * Random48::multiplier + Random48::increment) & seedMask };
     return jumps;
 }
 constexpr auto jumps = makeJumps();
-
-// The generator advanced by any number of draws, by repeated squaring of the step.
-std::uint64_t advance(std::uint64_t seed, std::uint64_t draws)
-{
-    Jump total { 1, 0 };
-    Jump power { multiplier, increment };
-    for (; draws != 0; draws >>= 1)
-    {
-        if ((draws & 1) != 0)
-            total = { (total.multiplier * power.multiplier) & seedMask,
-                      (total.increment * power.multiplier + power.increment) & seedMask };
-        power = { (power.multiplier * power.multiplier) & seedMask,
-                  (power.increment * power.multiplier + power.increment) & seedMask };
-    }
-    return (seed * total.multiplier + total.increment) & seedMask;
-}
 
 // The helpers are always inlined: each build of the kernel then gets them
 // compiled for its own instruction set.
@@ -322,13 +303,15 @@ PartialBank::InstructionSet PartialBank::fastestAvailable()
 
 PartialBank::PartialBank(InstructionSet set) : instructionSet(isAvailable(set) ? set : InstructionSet::sse2) {}
 
-void PartialBank::start(const std::array<double, numPartials>& startPhaseL,
-                        const std::array<double, numPartials>& startPhaseR,
-                        const std::array<float, numPartials>& startDrift)
+void PartialBank::start(std::int64_t seed)
 {
-    phaseL = startPhaseL;
-    phaseR = startPhaseR;
-    drift = startDrift;
+    random.setSeed(seed);
+    for (std::size_t p = 0; p < numPartials; ++p)
+    {
+        phaseL[p] = random.nextDouble();
+        phaseR[p] = random.nextDouble();
+        drift[p] = random.nextFloat();
+    }
     for (std::size_t p = 0; p < numPartials; ++p)
     {
         sinL[p] = std::sin(phaseL[p] * twoPi);
@@ -360,7 +343,7 @@ void PartialBank::updateSteps(const Block& block)
     stepsKnown = true;
 }
 
-void PartialBank::render(const Block& block, std::int64_t& seed, float* left, float* right, int numSamples)
+void PartialBank::render(const Block& block, float* left, float* right, int numSamples)
 {
     const int active = block.active;
     if (numSamples <= 0)
@@ -375,7 +358,7 @@ void PartialBank::render(const Block& block, std::int64_t& seed, float* left, fl
     updateSteps(block);
 
     const int numGroups = (active + lanes - 1) / lanes;
-    const auto blockSeed = static_cast<std::uint64_t>(seed) & seedMask;
+    const auto blockSeed = random.getState();
     const auto& perSample = jumps[static_cast<std::size_t>(active)];
 
     Group groups[maxGroups];
@@ -448,7 +431,7 @@ void PartialBank::render(const Block& block, std::int64_t& seed, float* left, fl
         store(&cosR[first], g.cosR);
     }
 
-    seed = static_cast<std::int64_t>(advance(blockSeed, static_cast<std::uint64_t>(numSamples) * static_cast<std::uint64_t>(active)));
+    random.skip(static_cast<std::uint64_t>(numSamples) * static_cast<std::uint64_t>(active));
 }
 
 } // namespace zel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Random48.h"
+
 #include <array>
 #include <cstdint>
 
@@ -11,8 +13,9 @@ namespace zel
 // partials at a time in vector registers. The sines come from a rotation per
 // sample, re-anchored on the exact phases every 1024 samples; where a rotation
 // leaves a sine's rounding to float in doubt, the C library settles it, so the
-// sums are bit for bit those of evaluating every sine directly. Random values
-// follow the framework's 48-bit generator draw for draw, so the drift is exact.
+// sums are bit for bit those of evaluating every sine directly. The bank owns
+// the note's random generator, which draws the start phases and drifts and
+// then every drift step, draw for draw as the framework's would.
 class PartialBank
 {
 public:
@@ -44,19 +47,21 @@ public:
         alignas(32) std::array<double, numPartials> incrementR {};
     };
 
-    // A new note's phases (0 to below 1) and drifts (0 to 1).
-    void start(const std::array<double, numPartials>& startPhaseL,
-               const std::array<double, numPartials>& startPhaseR,
-               const std::array<float, numPartials>& startDrift);
+    // A new note: seeds the generator and draws each partial's two start phases
+    // and its start drift from it, partial by partial.
+    void start(std::int64_t seed);
 
     // Writes (not adds) numSamples sums of the active partials into left and
-    // right, advancing phases, drifts and the random seed.
-    void render(const Block& block, std::int64_t& seed, float* left, float* right, int numSamples);
+    // right, advancing phases, drifts and the generator.
+    void render(const Block& block, float* left, float* right, int numSamples);
+
+    const Random48& getRandom() const { return random; }
 
 private:
     void updateSteps(const Block& block);
 
     InstructionSet instructionSet;
+    Random48 random;
 
     alignas(32) std::array<double, numPartials> phaseL {};
     alignas(32) std::array<double, numPartials> phaseR {};

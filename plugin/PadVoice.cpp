@@ -6,9 +6,20 @@
 
 namespace
 {
+// The voice's recipe.
 constexpr float decaySeconds = 0.1f;
 constexpr float sustainLevel = 1.0f;
-constexpr double partialLimitRatio = 0.45;
+constexpr double partialLimitRatio = 0.45;   // partials above this fraction of the rate stay silent
+constexpr float velocityDepth = 0.7f;        // level = velocity × depth + floor
+constexpr float velocityFloor = 0.3f;
+constexpr juce::int64 noteSeedFactor = 15485863; // the note's seed is its number times this prime
+constexpr float brightnessDepth = 0.6f;     // each partial's rolloff base = bright × depth + floor
+constexpr float brightnessFloor = 0.4f;
+constexpr float driftStepPerMotion = 6e-05f;
+constexpr float evenWeightAtZeroOdd = 0.4f;
+constexpr double shimmerSpread = 0.0015;    // detune per partial at full shimmer...
+constexpr double detuneShare = 0.25;        // ...of which each side takes this share
+constexpr float voiceGain = 0.35f;
 } // namespace
 
 PadVoice::PadVoice (const VoiceParams* voiceParams) : params (voiceParams) {}
@@ -31,21 +42,11 @@ void PadVoice::applyEnvelopeParameters()
 
 void PadVoice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
 {
-    level = velocity * 0.7f + 0.3f;
+    level = velocity * velocityDepth + velocityFloor;
     frequency = 440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0);
 
     // The seed depends on the note number alone, so a note always starts the same way.
-    random.setSeed (static_cast<juce::int64> (midiNoteNumber) * 15485863);
-    std::array<double, maxPartials> phaseL;
-    std::array<double, maxPartials> phaseR;
-    std::array<float, maxPartials> drift;
-    for (size_t k = 0; k < maxPartials; ++k)
-    {
-        phaseL[k] = random.nextDouble();
-        phaseR[k] = random.nextDouble();
-        drift[k] = random.nextFloat();
-    }
-    partials.start (phaseL, phaseR, drift);
+    partials.start (static_cast<juce::int64> (midiNoteNumber) * noteSeedFactor);
 
     applyEnvelopeParameters();
     envelope.noteOn();
@@ -79,11 +80,11 @@ void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int star
 
     const double sampleRate = getSampleRate();
     const double limit = partialLimitRatio * sampleRate;
-    const float base = bright * 0.6f + 0.4f;
-    const float step = 6e-05f * motion;
+    const float base = bright * brightnessDepth + brightnessFloor;
+    const float step = driftStepPerMotion * motion;
     const float weightOdd = (1.0f - odd) + odd;
-    const float weightEven = 0.4f * (1.0f - odd) + odd;
-    const double spread = static_cast<double> (shimmer) * 0.0015;
+    const float weightEven = evenWeightAtZeroOdd * (1.0f - odd) + odd;
+    const double spread = static_cast<double> (shimmer) * shimmerSpread;
 
     // Everything about a partial except its drift and phase holds for the whole
     // block; worked out once here with the same operations in the same order.
@@ -99,7 +100,7 @@ void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int star
         const auto partial = static_cast<float> (k - 1);
         const float rolloff = std::pow (base, partial);
         const float weight = (k % 2 == 1) ? weightOdd : weightEven;
-        const double detune = ((k * spread) * 0.25) + 1.0;
+        const double detune = ((k * spread) * detuneShare) + 1.0;
         block.gain[p] = (rolloff / (partial * 0.5f + 1.0f)) * weight;
         block.incrementL[p] = (fk / detune) / sampleRate;
         block.incrementR[p] = (fk * detune) / sampleRate;
@@ -111,19 +112,18 @@ void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int star
     float* left = numChannels > 0 ? outputBuffer.getWritePointer (0) : nullptr;
     float* right = numChannels > 1 ? outputBuffer.getWritePointer (1) : nullptr;
 
-    std::int64_t seed = random.getSeed();
     std::array<float, zel::PartialBank::maxChunk> sumLeft;
     std::array<float, zel::PartialBank::maxChunk> sumRight;
 
     for (int done = 0; done < numSamples;)
     {
         const int count = juce::jmin (numSamples - done, zel::PartialBank::maxChunk);
-        partials.render (block, seed, sumLeft.data(), sumRight.data(), count);
+        partials.render (block, sumLeft.data(), sumRight.data(), count);
 
         for (int i = 0; i < count; ++i)
         {
             const float env = envelope.getNextSample();
-            const float gain = env * level * 0.35f;
+            const float gain = env * level * voiceGain;
             const auto at = static_cast<size_t> (i);
             if (left != nullptr)
                 left[startSample + done + i] += sumLeft[at] * gain;
@@ -132,7 +132,6 @@ void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int star
         }
         done += count;
     }
-    random.setSeed (seed);
 
     if (! envelope.isActive())
         clearCurrentNote();

@@ -35,8 +35,7 @@ private:
 
     const VoiceParams* params;
     juce::ADSR envelope;
-    juce::Random random;
-    zel::PartialBank partials; // each partial's phases and drift, and its oscillators
+    zel::PartialBank partials; // each partial's phases and drift, its oscillators and the note's random generator
     float level = 1.0f;
     double frequency = 440.0;
 

@@ -14,7 +14,7 @@ using Set = PartialBank::InstructionSet;
 struct Rendered
 {
     std::vector<float> left, right;
-    std::int64_t seed = 0;
+    std::uint64_t randomState = 0;
 };
 
 // A note's worth of blocks with settings that change between blocks: active
@@ -25,20 +25,10 @@ Rendered renderScript(Set set, unsigned scriptSeed)
     std::mt19937 rng(scriptSeed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
 
-    std::array<double, PartialBank::numPartials> phaseL {}, phaseR {};
-    std::array<float, PartialBank::numPartials> drift {};
-    for (std::size_t p = 0; p < PartialBank::numPartials; ++p)
-    {
-        phaseL[p] = unit(rng);
-        phaseR[p] = unit(rng);
-        drift[p] = static_cast<float>(unit(rng));
-    }
-
     PartialBank bank(set);
-    bank.start(phaseL, phaseR, drift);
+    bank.start(static_cast<std::int64_t>(rng()) & 0xffffffffffff);
 
     Rendered out;
-    out.seed = static_cast<std::int64_t>(rng()) & 0xffffffffffff;
     const int lengths[] { 1, 3, 64, 65, 500, 1024, 1500, 4096 };
     for (int block = 0; block < 40; ++block)
     {
@@ -56,10 +46,11 @@ Rendered renderScript(Set set, unsigned scriptSeed)
 
         const int length = lengths[rng() % std::size(lengths)];
         std::vector<float> left(static_cast<std::size_t>(length)), right(static_cast<std::size_t>(length));
-        bank.render(settings, out.seed, left.data(), right.data(), length);
+        bank.render(settings, left.data(), right.data(), length);
         out.left.insert(out.left.end(), left.begin(), left.end());
         out.right.insert(out.right.end(), right.begin(), right.end());
     }
+    out.randomState = bank.getRandom().getState();
     return out;
 }
 
@@ -76,10 +67,25 @@ TEST_P(PartialBankInstructionSetTest, GivesTheSameBitsAsTheSse2Build)
     {
         const auto expected = renderScript(Set::sse2, script);
         const auto actual = renderScript(GetParam(), script);
-        ASSERT_EQ(actual.seed, expected.seed);
+        ASSERT_EQ(actual.randomState, expected.randomState);
         ASSERT_EQ(actual.left.size(), expected.left.size());
         EXPECT_EQ(std::memcmp(actual.left.data(), expected.left.data(), actual.left.size() * sizeof(float)), 0) << "script " << script;
         EXPECT_EQ(std::memcmp(actual.right.data(), expected.right.data(), actual.right.size() * sizeof(float)), 0) << "script " << script;
+    }
+}
+
+// Skipping ahead lands where drawing one at a time does.
+TEST(Random48, SkipEqualsDrawingOneByOne)
+{
+    for (std::uint64_t draws : { 0, 1, 2, 15, 16, 17, 1000, 65536 + 3 })
+    {
+        zel::Random48 drawn, skipped;
+        drawn.setSeed(15485863 * 60);
+        skipped.setSeed(15485863 * 60);
+        for (std::uint64_t i = 0; i < draws; ++i)
+            drawn.nextBits();
+        skipped.skip(draws);
+        EXPECT_EQ(skipped.getState(), drawn.getState()) << draws << " draws";
     }
 }
 
@@ -89,11 +95,11 @@ INSTANTIATE_TEST_SUITE_P(InstructionSets, PartialBankInstructionSetTest, ::testi
 TEST(PartialBank, WithNothingActiveWritesSilenceAndDrawsNothing)
 {
     PartialBank bank;
-    bank.start({}, {}, {});
-    std::int64_t seed = 12345;
+    bank.start(12345);
+    const auto before = bank.getRandom().getState();
     std::vector<float> left(100, 1.0f), right(100, 1.0f);
-    bank.render(PartialBank::Block {}, seed, left.data(), right.data(), 100);
-    EXPECT_EQ(seed, 12345);
+    bank.render(PartialBank::Block {}, left.data(), right.data(), 100);
+    EXPECT_EQ(bank.getRandom().getState(), before);
     EXPECT_EQ(left, std::vector<float>(100, 0.0f));
     EXPECT_EQ(right, std::vector<float>(100, 0.0f));
 }

@@ -1,3 +1,4 @@
+#include "dsp/Random48.h"
 #include "plugin/PadSound.h"
 #include "plugin/PadVoice.h"
 #include "tests/reference/ReferenceVoice.h"
@@ -133,5 +134,25 @@ TEST (VoiceMatch, HoldsTheSameBitsThroughAMinuteOfDrift)
     pair.motion = 1.0f;
     pair.start (45, 0.9f);
     pair.renderAndCompare (48000 * 60, { 4096 });
+}
+// The voices' own generator against the framework's, draw for draw.
+TEST (Random48, DrawsWhatTheFrameworksRandomDraws)
+{
+    for (juce::int64 seed : { juce::int64 { 0 }, juce::int64 { 21 } * 15485863, juce::int64 { 127 } * 15485863, juce::int64 { 0x7fffffffffff } })
+    {
+        juce::Random framework (seed);
+        zel::Random48 ours;
+        ours.setSeed (seed);
+        for (int i = 0; i < 3000; ++i)
+        {
+            switch (i % 3)
+            {
+                case 0: ASSERT_EQ (ours.nextDouble(), framework.nextDouble()) << "seed " << seed << ", draw " << i; break;
+                case 1: ASSERT_EQ (ours.nextFloat(), framework.nextFloat()) << "seed " << seed << ", draw " << i; break;
+                default: ASSERT_EQ (static_cast<int> (ours.nextBits()), framework.nextInt()) << "seed " << seed << ", draw " << i; break;
+            }
+        }
+        EXPECT_EQ (static_cast<juce::int64> (ours.getState()), framework.getSeed());
+    }
 }
 } // namespace
