@@ -154,9 +154,13 @@ TEST (HostedProcessingTest, AllSoundOffSilencesFromTheNextBlockOn)
 
         EXPECT_TRUE (zel::test::allFinite (buffer));
         if (block >= 19 && block <= 20)
+        {
             EXPECT_GT (buffer.getMagnitude (0, 100), 0.0f) << "block " << block;
+        }
         if (block > 20)
+        {
             ASSERT_EQ (buffer.getMagnitude (0, blockSize), 0.0f) << "block " << block;
+        }
     }
     instance->releaseResources();
 }
