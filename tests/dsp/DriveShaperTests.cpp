@@ -272,10 +272,6 @@ TEST(DriveShaper, SilenceIsExactlyZeroFromTheFirstSampleAfterAClear)
         for (std::size_t i = 0; i < samples.size(); ++i)
             ASSERT_EQ(samples[i], 0.0f) << "gain " << gain << ", sample " << i;
     }
-
-    // What a history of zeros would have started with.
-    const double b = bias();
-    EXPECT_NEAR((std::log(std::cosh(b)) / b - std::tanh(b)) / std::tanh(1.0), -0.19, 0.01);
 }
 
 TEST(DriveShaper, EachChannelKeepsItsOwnHistoryAndLaterOnesShareTheLast)

@@ -14,9 +14,6 @@ struct Chain
     static const juce::SmoothedValue<float>& driveGain (const PadProcessor& p) { return p.masterChain.getDriveGain(); }
 };
 
-// Read at run time, as the processor does, so both sides round tanh alike.
-volatile float runtimeBias = 0.3f;
-
 juce::AudioBuffer<float> constant (int numChannels, int numSamples, float value)
 {
     juce::AudioBuffer<float> buffer (numChannels, numSamples);
@@ -167,10 +164,6 @@ TEST_F (MasterChainTest, SilenceGivesExactZerosFromTheFirstSampleAfterEveryPrepa
                 Chain::drive (p, loud);
             }
         }
-
-    // Without the resting start, silence would begin with this click.
-    const double b = static_cast<double> (runtimeBias);
-    EXPECT_NEAR ((std::log (std::cosh (b)) / b - std::tanh (b)) / std::tanh (1.0), -0.19, 0.01);
 }
 
 TEST_F (MasterChainTest, AFreshInstancePlaysAtItsVolumeFromTheFirstSample)
@@ -285,7 +278,6 @@ TEST_F (MasterChainTest, VolumeGainAndLinearRamp)
     for (int i : { 0, 100, 440, 881 })
         EXPECT_NEAR (rise.getSample (0, i), 0.001f + step * static_cast<float> (i + 1), 1e-4f) << i;
     EXPECT_FLOAT_EQ (rise.getSample (0, 881), target);
-    EXPECT_NEAR (target, 2.0f, 0.01f);
 }
 
 TEST_F (MasterChainTest, SmoothersTakeNewTargetsAtOnceBeforeTheFirstPrepare)

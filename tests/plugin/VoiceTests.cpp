@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -199,4 +201,117 @@ TEST (PadVoice, EmptyRenderFreesAnIdleVoice)
     EXPECT_TRUE (rig.voice().isVoiceActive()) << "release still running";
     rig.render (44100);
     EXPECT_FALSE (rig.voice().isVoiceActive());
+}
+
+// What each timbre control does to the sound, measured from the spectrum of one
+// note (130.8 Hz, so all sixteen partials sound) after its attack.
+namespace
+{
+constexpr double timbreRate = 44100.0;
+constexpr int timbreNote = 48;
+constexpr int timbreWindow = 1 << 15;
+const double timbreFundamental = 440.0 * std::pow (2.0, (timbreNote - 69) / 12.0);
+
+// With a Hann window, so that the loud low partials do not leak into the probes of quiet high ones.
+double windowedMagnitudeAt (const float* samples, int numSamples, double frequency, double sampleRate)
+{
+    std::complex<double> sum;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double window = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / numSamples);
+        sum += window * static_cast<double> (samples[i]) * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate);
+    }
+    return std::abs (sum) / numSamples;
+}
+
+struct TimbreSettings
+{
+    float bright = 0.5f, motion = 0.0f, shimmer = 0.0f, odd = 0.5f;
+};
+
+// Each partial's magnitude on one channel, probed at its frequency times `detune`
+// (of partial k: a function of k), over a window starting `from` seconds in.
+std::vector<double> partialMagnitudes (const TimbreSettings& settings, int channel, double from, const std::function<double (int)>& detune)
+{
+    VoiceRig rig (timbreRate);
+    rig.bright = settings.bright;
+    rig.motion = settings.motion;
+    rig.shimmer = settings.shimmer;
+    rig.odd = settings.odd;
+    rig.release = 12.0f;
+    rig.start (timbreNote, 1.0f);
+    for (auto skipped = 0; skipped < static_cast<int> (from * timbreRate); skipped += 4096)
+        rig.render (4096);
+
+    const auto buffer = rig.render (timbreWindow);
+    std::vector<double> magnitudes;
+    for (int k = 1; k <= PadVoice::maxPartials; ++k)
+        magnitudes.push_back (windowedMagnitudeAt (buffer.getReadPointer (channel), timbreWindow, k * timbreFundamental * detune (k), timbreRate));
+    return magnitudes;
+}
+
+std::vector<double> partialMagnitudes (const TimbreSettings& settings, double from = 0.1)
+{
+    return partialMagnitudes (settings, 0, from, [] (int) { return 1.0; });
+}
+} // namespace
+
+// Brightness is the rolloff: each partial k changes by the ratio of the bases to the power k - 1.
+TEST (Timbre, BrightnessRaisesTheUpperPartials)
+{
+    const auto dark = partialMagnitudes ({ 0.1f });
+    const auto bright = partialMagnitudes ({ 0.9f });
+    const double baseRatio = (0.9 * 0.6 + 0.4) / (0.1 * 0.6 + 0.4);
+    for (int k = 1; k <= 10; ++k)
+    {
+        const auto at = static_cast<size_t> (k - 1);
+        EXPECT_NEAR (bright[at] / dark[at], std::pow (baseRatio, k - 1), 0.02 * std::pow (baseRatio, k - 1)) << "partial " << k;
+    }
+}
+
+// Odd/Even weighs the even partials from 0.4 (at 0) to 1 (at 1) and leaves the odd ones alone.
+TEST (Timbre, OddEvenMovesTheEvenPartialsAgainstTheOdd)
+{
+    const auto oddOnly = partialMagnitudes ({ 0.5f, 0.0f, 0.0f, 0.0f });
+    const auto even = partialMagnitudes ({ 0.5f, 0.0f, 0.0f, 1.0f });
+    for (int k = 1; k <= 12; ++k)
+    {
+        const auto at = static_cast<size_t> (k - 1);
+        EXPECT_NEAR (even[at] / oddOnly[at], k % 2 == 0 ? 2.5 : 1.0, 0.02) << "partial " << k;
+    }
+}
+
+// Shimmer detunes partial k by 1 + k × 0.000375 at full setting, down on the left and up on
+// the right: the first partial barely moves, the sixteenth by some 10 Hz.
+TEST (Timbre, ShimmersDetuneGrowsWithThePartialNumber)
+{
+    const TimbreSettings full { 0.5f, 0.0f, 1.0f, 0.5f };
+    const auto detune = [] (int k) { return 1.0 + k * 0.0015 * 0.25; };
+    const auto leftAtDetuned = partialMagnitudes (full, 0, 0.1, [&] (int k) { return 1.0 / detune (k); });
+    const auto rightAtDetuned = partialMagnitudes (full, 1, 0.1, detune);
+    const auto leftAtHarmonic = partialMagnitudes (full, 0, 0.1, [] (int) { return 1.0; });
+
+    EXPECT_NEAR (leftAtHarmonic[0] / leftAtDetuned[0], 1.0, 0.01) << "the first partial stays put";
+    for (int k : { 8, 12, 16 })
+    {
+        const auto at = static_cast<size_t> (k - 1);
+        EXPECT_LT (leftAtHarmonic[at], 0.1 * leftAtDetuned[at]) << "partial " << k << " moved off its harmonic";
+        EXPECT_NEAR (rightAtDetuned[at] / leftAtDetuned[at], 1.0, 0.05) << "partial " << k << " moved as far up on the right";
+    }
+}
+
+// Motion is the speed of each partial's level drift: at 0 the levels hold still.
+TEST (Timbre, MotionZeroHoldsTheLevelsStill)
+{
+    const auto largestChange = [] (float motion)
+    {
+        const auto early = partialMagnitudes ({ 0.5f, motion }, 0.1);
+        const auto late = partialMagnitudes ({ 0.5f, motion }, 8.0);
+        double largest = 0.0;
+        for (size_t at = 0; at < early.size(); ++at)
+            largest = std::max (largest, std::abs (late[at] / early[at] - 1.0));
+        return largest;
+    };
+    EXPECT_LT (largestChange (0.0f), 1e-3);
+    EXPECT_GT (largestChange (1.0f), 0.02);
 }

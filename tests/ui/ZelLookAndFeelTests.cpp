@@ -1,4 +1,6 @@
+#include "plugin/PluginProcessor.h"
 #include "tests/ui/ObsidianColours.h"
+#include "ui/LabeledKnob.h"
 #include "ui/ZelLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -62,11 +64,16 @@ bool isEmpty (const juce::Image& image)
 }
 } // namespace
 
-TEST (ZelLookAndFeel, SweepIsTheSlidersDefault)
+// The drawing tests below assume the sweep the editor's knobs turn through.
+TEST (ZelLookAndFeel, KnobsTurnThroughTheSweepTheDrawingAssumes)
 {
-    const auto defaults = juce::Slider().getRotaryParameters();
-    EXPECT_FLOAT_EQ (defaults.startAngleRadians, sweep.startAngleRadians);
-    EXPECT_FLOAT_EQ (defaults.endAngleRadians, sweep.endAngleRadians);
+    PadProcessor processor;
+    const zel::ui::LabeledKnob knob (processor.apvts, "bright", "BRIGHT");
+    EXPECT_EQ (knob.slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    const auto turns = knob.slider.getRotaryParameters();
+    EXPECT_FLOAT_EQ (turns.startAngleRadians, sweep.startAngleRadians);
+    EXPECT_FLOAT_EQ (turns.endAngleRadians, sweep.endAngleRadians);
+    EXPECT_TRUE (turns.stopAtEnd);
 }
 
 TEST (ZelLookAndFeel, KnobWithoutRoomDrawsNothing)
