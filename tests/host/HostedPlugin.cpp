@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace zel::test
@@ -117,26 +116,5 @@ juce::AudioBuffer<float> renderNotes (juce::AudioPluginInstance& instance, const
     settings.blockSize = testBlockSize;
     settings.numSamples = static_cast<juce::int64> (std::llround (seconds * testSampleRate));
     return host::renderToBuffer (instance, host::toMidiSequence (notes), settings);
-}
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (channel, i)))
-                return false;
-    return true;
-}
-
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    const auto bytes = sizeof (float) * static_cast<size_t> (a.getNumSamples());
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), bytes) != 0)
-            return false;
-    return true;
 }
 } // namespace zel::test

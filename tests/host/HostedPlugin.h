@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/BufferChecks.h"
 #include "tools/host/NoteEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -57,9 +58,4 @@ std::vector<host::NoteEvent> testChord();
 // Renders `notes` for `seconds` at the test rate and block size.
 juce::AudioBuffer<float> renderNotes (juce::AudioPluginInstance& instance, const std::vector<host::NoteEvent>& notes, double seconds);
 
-// True when every sample of every channel is finite.
-bool allFinite (const juce::AudioBuffer<float>& buffer);
-
-// True when both buffers have the same shape and the same samples, bit for bit.
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 } // namespace zel::test

@@ -1,27 +1,10 @@
 #include "tests/plugin/ProcessorFixture.h"
+#include "tests/support/BufferChecks.h"
 
 #include <cmath>
 
-namespace
-{
-bool isSilentFrom (const juce::AudioBuffer<float>& buffer, int firstSample)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = firstSample; i < buffer.getNumSamples(); ++i)
-            if (buffer.getSample (c, i) != 0.0f)
-                return false;
-    return true;
-}
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (c, i)))
-                return false;
-    return true;
-}
-} // namespace
+using zel::test::allFinite;
+using zel::test::isSilentFrom;
 
 using BlockLoop = ProcessorTest;
 

@@ -1,4 +1,5 @@
 #include "tests/plugin/ProcessorFixture.h"
+#include "tests/support/BufferChecks.h"
 
 #include <cmath>
 
@@ -42,14 +43,6 @@ juce::AudioBuffer<float> impulse (int numSamples)
     buffer.setSample (1, 0, 1.0f);
     return buffer;
 }
-
-bool equal (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (! std::equal (a.getReadPointer (c), a.getReadPointer (c) + a.getNumSamples(), b.getReadPointer (c)))
-            return false;
-    return true;
-}
 } // namespace
 
 using MasterChainTest = ProcessorTest;
@@ -75,13 +68,13 @@ TEST_F (MasterChainTest, SpaceAtThresholdFreezesTheTailAndRaisingItResumes)
 
     auto first = impulse (512);
     Chain::space (processor, first);
-    EXPECT_TRUE (equal (first, expected));
+    EXPECT_TRUE (zel::test::identical (first, expected));
 
     for (int b = 0; b < 4; ++b)
     {
         auto silent = constant (2, 512, 0.0f);
         Chain::space (processor, silent);
-        EXPECT_TRUE (equal (silent, referenceBlocks[static_cast<size_t> (b)]));
+        EXPECT_TRUE (zel::test::identical (silent, referenceBlocks[static_cast<size_t> (b)]));
     }
 
     set ("space", 0.001f);
@@ -89,7 +82,7 @@ TEST_F (MasterChainTest, SpaceAtThresholdFreezesTheTailAndRaisingItResumes)
     {
         auto dry = constant (2, 512, 0.25f);
         Chain::space (processor, dry);
-        EXPECT_TRUE (equal (dry, constant (2, 512, 0.25f))) << "no return while frozen";
+        EXPECT_TRUE (zel::test::identical (dry, constant (2, 512, 0.25f))) << "no return while frozen";
     }
 
     set ("space", 0.5f);
@@ -97,7 +90,7 @@ TEST_F (MasterChainTest, SpaceAtThresholdFreezesTheTailAndRaisingItResumes)
     {
         auto silent = constant (2, 512, 0.0f);
         Chain::space (processor, silent);
-        EXPECT_TRUE (equal (silent, referenceBlocks[static_cast<size_t> (b)])) << "block " << b;
+        EXPECT_TRUE (zel::test::identical (silent, referenceBlocks[static_cast<size_t> (b)])) << "block " << b;
     }
 }
 
@@ -107,7 +100,7 @@ TEST_F (MasterChainTest, MonoOutputNeverRunsTheReverb)
     set ("space", 1.0f);
     auto block = impulse (512);
     Chain::space (processor, block, 1);
-    EXPECT_TRUE (equal (block, impulse (512)));
+    EXPECT_TRUE (zel::test::identical (block, impulse (512)));
 
     // The reverb heard nothing: a stereo block afterwards carries no tail.
     auto silent = constant (2, 4096, 0.0f);
