@@ -2,7 +2,14 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
-FUZZ_SECONDS ?= 30
+# The fuzzer in `make test` (`make fuzz-replay`): every checked-in input once, then FUZZ_RUNS
+# mutations from FUZZ_SEED, the same on every run of a commit. Exploratory fuzzing (`make fuzz`):
+# a random seed for FUZZ_SECONDS.
+FUZZ_RUNS ?= 50000
+FUZZ_SEED ?= 1
+FUZZ_SECONDS ?= 600
+FUZZ_BUILD_DIR ?= build-fuzz
+fuzzer := $(FUZZ_BUILD_DIR)/tests/fuzz/zelpad_state_fuzzer
 
 # `make install` installs per user (~/.vst3, ~/.lv2, ~/.local/bin); `make install PREFIX=/usr/local`
 # system-wide (PREFIX/lib/vst3, PREFIX/lib/lv2, PREFIX/bin). `make uninstall` takes the same PREFIX.
@@ -29,7 +36,7 @@ export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 # limit of 64 held locks and it aborts on an internal check.
 export TSAN_OPTIONS := halt_on_error=1:detect_deadlocks=0:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 
-.PHONY: all deps build test test-unit test-sanitize test-asan test-tsan fuzz demo install uninstall deb bench screenshot spectrogram clean
+.PHONY: all deps build test test-unit test-sanitize test-asan test-tsan fuzz-replay fuzz demo install uninstall deb bench screenshot spectrogram clean
 
 all: build
 
@@ -42,7 +49,7 @@ $(BUILD_DIR)/build.ninja:
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Everything: the suite with the validator, then the sanitized suite, the fuzzer and the threaded tests under TSan.
+# Everything: the suite with the validator, then the sanitized suite, the fuzzer's fixed run and the threaded tests under TSan.
 test: test-unit test-sanitize
 
 # ZELPAD_TEST_SYSTEM_PACKAGE: the package is also installed with apt-get and removed (as root only).
@@ -50,13 +57,13 @@ test-unit: build
 	ZELPAD_TEST_SYSTEM_PACKAGE=1 $(with_display) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	@grep -h "^Result: .* tests passed" $(BUILD_DIR)/Testing/Temporary/LastTest.log | sed 's/^/VST3 validator (extensive): /'
 
-test-sanitize: test-asan fuzz test-tsan
+test-sanitize: test-asan fuzz-replay test-tsan
 
 build-asan/build.ninja:
 	cmake -S . -B build-asan $(sanitizer_flags) -DZELPAD_VALIDATE=OFF -DZELPAD_SANITIZE=address
 
-build-fuzz/build.ninja:
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(sanitizer_flags) -DZELPAD_FUZZ=ON -DZELPAD_BUILD_TESTS=OFF
+$(FUZZ_BUILD_DIR)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) $(sanitizer_flags) -DZELPAD_FUZZ=ON -DZELPAD_BUILD_TESTS=OFF
 
 build-tsan/build.ninja:
 	cmake -S . -B build-tsan $(sanitizer_flags) -DZELPAD_VALIDATE=OFF -DZELPAD_SANITIZE=thread
@@ -65,9 +72,13 @@ test-asan: deps build-asan/build.ninja
 	cmake --build build-asan -j $(JOBS)
 	$(with_display) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
-fuzz: deps build-fuzz/build.ninja
-	cmake --build build-fuzz -j $(JOBS) --target zelpad_state_fuzzer
-	bash scripts/run-fuzzer.sh build-fuzz/tests/fuzz/zelpad_state_fuzzer $(FUZZ_SECONDS) build-fuzz/fuzz
+fuzz-replay: deps $(FUZZ_BUILD_DIR)/build.ninja
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target zelpad_state_fuzzer
+	bash scripts/run-fuzzer.sh replay $(fuzzer) $(FUZZ_BUILD_DIR)/fuzz $(FUZZ_RUNS) $(FUZZ_SEED)
+
+fuzz: deps $(FUZZ_BUILD_DIR)/build.ninja
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target zelpad_state_fuzzer
+	bash scripts/run-fuzzer.sh explore $(fuzzer) $(FUZZ_BUILD_DIR)/fuzz $(FUZZ_SECONDS)
 
 test-tsan: deps build-tsan/build.ninja
 	cmake --build build-tsan -j $(JOBS)
@@ -97,4 +108,4 @@ spectrogram: demo
 	sox "$(CURDIR)/demo.wav" -n remix 1 rate 6k spectrogram -x 1000 -y 513 -z 80 -t "ZEL PAD demo, left channel, 0 to 3 kHz" -o docs/demo-spectrogram.png
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD_DIR) build-asan build-tsan $(FUZZ_BUILD_DIR)

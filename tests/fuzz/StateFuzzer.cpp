@@ -4,9 +4,13 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/SavedState.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <thread>
 
 namespace
 {
@@ -21,6 +25,24 @@ void check (bool condition, const char* what)
         std::abort();
     }
 }
+
+long numThreads()
+{
+    return std::distance (std::filesystem::directory_iterator ("/proc/self/task"), std::filesystem::directory_iterator());
+}
+
+// The framework's timer thread wakes when the clock says, and what it runs then counts as
+// coverage of whichever input is running: one seed would not fuzz the same way twice. Shutting
+// the framework's singletons down stops it, as at an app's exit; restoring a state needs none.
+void stopFrameworkThreads (long threadsBefore)
+{
+    juce::DeletedAtShutdown::deleteAll();
+    for (int waited = 0; numThreads() > threadsBefore; ++waited)
+    {
+        check (waited < 10000, "the framework's timer thread did not stop");
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+}
 } // namespace
 
 // Both live until the process ends: libFuzzer leaves through exit(), and JUCE
@@ -28,12 +50,17 @@ void check (bool condition, const char* what)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     juceRuntime = new juce::ScopedJuceInitialiser_GUI();
+    const auto threadsBefore = numThreads();
     processor = new PadProcessor();
+    stopFrameworkThreads (threadsBefore);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
+    // The framework also sweeps its pool of identifiers when the clock says; every input
+    // starting from a swept pool makes each run, and each crash's replay, the same.
+    juce::StringPool::getGlobalPool().garbageCollect();
     processor->setStateInformation (data, static_cast<int> (size));
 
     for (auto* p : processor->getParameters())

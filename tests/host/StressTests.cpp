@@ -12,8 +12,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,10 +30,22 @@ namespace
 {
 constexpr int maxBlockSize = 4096;
 
-// Enough for thousands of calls from each thread to meet. Counted, not timed: a slow build or a
-// busy machine runs the same test, only longer.
+// Enough for thousands of calls from each thread to meet. Counted, not timed: a busy machine runs
+// the same test, only longer. ThreadSanitizer's message thread takes some 0.3 s a round; a race
+// shows the first time it happens.
+#if defined(__SANITIZE_THREAD__)
+constexpr int messageRounds = 100;
+constexpr int audioBlocks = 300;
+#else
 constexpr int messageRounds = 2000;
 constexpr int audioBlocks = 3000;
+#endif
+
+// Now and then a block sleeps on a lock of the framework's own (the synthesiser's, the keyboard
+// state's) that the message thread holds for a moment: up to 6 blocks in 6000 here with two busy
+// loops beside `ctest -j 2`. A lock the plug-in held while restoring a state put the audio thread
+// to sleep in 137 blocks of 6300, one held while the editor opened in 230 of 4900.
+constexpr int blocksPerSleep = 200;
 
 // Whatever the voices and the reverb feed it, the drive puts out the average of tanh over one
 // input step minus tanh (0.3), divided by the tanh of a gain of at least 1: at most
@@ -64,8 +79,9 @@ public:
     struct Span
     {
         long sleeps = 0;
-        double asleepMs = 0.0; // off the CPU and not waiting for one
+        double offCpuMs = 0.0;
         double queuedMs = 0.0;
+        double asleepMs = 0.0; // off the CPU and not waiting for one
     };
 
     // Measures the thread that creates it.
@@ -78,6 +94,8 @@ public:
 
     bool seesRunQueue() const { return queuedMilliseconds() >= 0.0; }
 
+    // Sleeps are counted on every Linux; without the run queue's time, waiting for a CPU counts
+    // as time asleep.
     // The run queue is read first at the start and last at the end, and the CPU time inside the
     // wall time: waiting for a CPU between readings can only make the time asleep smaller.
     Reading start() const
@@ -102,8 +120,9 @@ public:
 
     static Span between (const Reading& start, const Reading& end)
     {
+        const auto offCpu = (end.wallMs - start.wallMs) - (end.cpuMs - start.cpuMs);
         const auto queued = std::max (0.0, end.queuedMs - start.queuedMs);
-        return { end.sleeps - start.sleeps, (end.wallMs - start.wallMs) - (end.cpuMs - start.cpuMs) - queued, queued };
+        return { end.sleeps - start.sleeps, offCpu, queued, offCpu - queued };
     }
 
 private:
@@ -130,6 +149,98 @@ private:
     JUCE_DECLARE_NON_COPYABLE (SleepMeter)
 };
 
+// The scheduler's letter for a thread of this process: 'R' running or runnable, 'S' asleep...
+char schedulerState (pid_t thread)
+{
+    std::ifstream file ("/proc/self/task/" + std::to_string (thread) + "/stat");
+    const std::string stat ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+    const auto nameEnd = stat.rfind (')');
+    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() ? stat[nameEnd + 2] : '?';
+}
+
+bool pinToCpu (int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    CPU_SET (static_cast<size_t> (cpu), &set);
+    return pthread_setaffinity_np (pthread_self(), sizeof (set), &set) == 0;
+}
+
+// What the stress test below rests on: the meter tells a call that waits for another thread from
+// one that a busy machine keeps waiting for a CPU.
+TEST (StressSleepMeterTest, CountsWaitingForALockAnotherThreadHoldsAsSleep)
+{
+    std::mutex mutex;
+    std::unique_lock held (mutex);
+    std::atomic<pid_t> waiter { 0 };
+    SleepMeter::Span span;
+
+    std::thread thread ([&]
+    {
+        const SleepMeter meter;
+        const auto start = meter.start();
+        waiter = static_cast<pid_t> (gettid());
+        {
+            const std::lock_guard lock (mutex);
+        }
+        span = SleepMeter::between (start, meter.end());
+    });
+
+    // Once the thread sleeps on the lock, it sleeps for as long as the lock stays held.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+    while ((waiter == 0 || schedulerState (waiter) != 'S') && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    held.unlock();
+    thread.join();
+
+    std::cout << span.sleeps << " sleeps, " << span.asleepMs << " ms asleep, " << span.queuedMs << " ms waiting for a CPU\n";
+    EXPECT_GE (span.sleeps, 1);
+    EXPECT_GT (span.asleepMs, 45.0);
+}
+
+TEST (StressSleepMeterTest, DoesNotCountWaitingForACpuAsSleep)
+{
+    // Two threads that never sleep share one CPU: each waits for the other's turns to end.
+    const auto cpu = sched_getcpu();
+    ASSERT_GE (cpu, 0);
+    std::atomic<bool> rivalPinned { false };
+    std::atomic<bool> measuring { true };
+    std::thread rival ([&]
+    {
+        rivalPinned = pinToCpu (cpu);
+        while (measuring)
+        {
+        }
+    });
+
+    bool pinned = false;
+    SleepMeter::Span span;
+    std::thread measured ([&]
+    {
+        pinned = pinToCpu (cpu);
+        const SleepMeter meter;
+        const auto start = meter.start();
+        for (const auto cpuStart = milliseconds (CLOCK_THREAD_CPUTIME_ID); milliseconds (CLOCK_THREAD_CPUTIME_ID) - cpuStart < 100.0;)
+        {
+        }
+        span = SleepMeter::between (start, meter.end());
+    });
+    measured.join();
+    measuring = false;
+    rival.join();
+
+    std::cout << span.sleeps << " sleeps, " << span.asleepMs << " ms asleep, " << span.queuedMs << " ms waiting for a CPU\n";
+    ASSERT_TRUE (pinned && rivalPinned);
+    ASSERT_GT (span.offCpuMs, 20.0) << "the rival never held the CPU: this shows nothing";
+    EXPECT_EQ (span.sleeps, 0);
+    // Time a hypervisor takes from the machine counts as neither CPU nor run queue: half is room.
+    if (SleepMeter().seesRunQueue())
+    {
+        EXPECT_LT (span.asleepMs, 0.5 * span.offCpuMs) << "off the CPU for " << span.offCpuMs << " ms";
+    }
+}
+
 struct AudioReport
 {
     int blocks = 0;
@@ -139,7 +250,6 @@ struct AudioReport
     int nonFiniteSamples = 0;
     int subnormalSamples = 0;
     float peak = 0.0f;
-    bool sawRunQueue = false;
     double longestBlockMilliseconds = 0.0;
     double longestQueuedMilliseconds = 0.0;
     int blocksThatSlept = 0;
@@ -176,7 +286,6 @@ private:
     void run()
     {
         const SleepMeter meter;
-        report.sawRunQueue = meter.seesRunQueue();
 
         while (running)
         {
@@ -324,7 +433,8 @@ TEST (HostStressTest, AudioStaysFiniteBoundedAndUnblockedWhileTheHostDoesEveryth
 
     for (; done.rounds < messageRounds || audio.blocks() < audioBlocks; ++done.rounds)
     {
-        ASSERT_LT (std::chrono::steady_clock::now(), deadline) << "the audio thread processed " << audio.blocks() << " blocks in five minutes";
+        if (std::chrono::steady_clock::now() > deadline)
+            break;
 
         for (auto* parameter : parameters)
             parameter->setValueNotifyingHost (random.nextFloat());
@@ -374,10 +484,16 @@ TEST (HostStressTest, AudioStaysFiniteBoundedAndUnblockedWhileTheHostDoesEveryth
               << done.programChanges << " program changes, " << done.stateSaves << " saves, " << done.stateRestores << " restores, "
               << done.editorsOpened << " editors opened, longest of these " << done.longestCallMilliseconds << " ms\n";
 
+    EXPECT_GE (done.rounds, messageRounds) << "in five minutes";
+    EXPECT_GE (heard.blocks, audioBlocks) << "in five minutes";
     EXPECT_EQ (heard.nonFiniteSamples, 0);
     EXPECT_EQ (heard.subnormalSamples, 0);
     EXPECT_LE (heard.peak, outputBound);
-    EXPECT_TRUE (heard.sawRunQueue) << "/proc/thread-self/schedstat cannot be read";
+#if ! defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's hundred rounds hold too few restores and editors to tell a lock from
+    // chance (2 or 3 sleeps in 1200 blocks, up to 28 ms): the other builds judge this.
+    EXPECT_LE (heard.blocksThatSlept, heard.blocks / blocksPerSleep);
+#endif
 
     // What the run has to have covered to mean anything.
     EXPECT_GT (heard.peak, 0.01f);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -80,6 +81,55 @@ juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> po
              1,
              false };
 }
+
+// A host's audio thread: a note, then blocks one after another until it is destroyed.
+class AudioLoop
+{
+public:
+    AudioLoop (PadProcessor& processor, int blockSize)
+        : thread ([this, &processor, blockSize] { run (processor, blockSize); })
+    {
+    }
+
+    ~AudioLoop()
+    {
+        running = false;
+        thread.join();
+    }
+
+    int blocks() const { return blocksDone; }
+
+    // Waits until more than `count` blocks have been processed; false if that takes a minute.
+    bool waitForBlocksBeyond (int count) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+        while (blocksDone <= count)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+        return true;
+    }
+
+private:
+    void run (PadProcessor& processor, int blockSize)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48, 0.8f), 0);
+        while (running)
+        {
+            processor.processBlock (buffer, midi);
+            midi.clear();
+            ++blocksDone;
+        }
+    }
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocksDone { 0 };
+    std::thread thread;
+};
 
 class PadEditorTest : public ::testing::Test
 {
@@ -321,36 +371,27 @@ TEST_F (PadEditorTest, ClickedKeySoundsInTheNextBlock)
 
 TEST_F (PadEditorTest, OpensAndClosesWhileAudioRuns)
 {
-    processor.prepareToPlay (48000.0, 256);
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
+    constexpr int blockSize = 256;
+    processor.prepareToPlay (48000.0, blockSize);
 
-    std::thread audio ([&]
     {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, 48, 0.8f), 0);
-        while (running)
+        AudioLoop audio (processor, blockSize);
+        ASSERT_TRUE (audio.waitForBlocksBeyond (0)) << "the audio thread processed no block in a minute";
+
+        for (int i = 0; i < 200; ++i)
         {
-            processor.processBlock (buffer, midi);
-            midi.clear();
-            ++blocks;
+            openEditor();
+            const auto blocksBefore = audio.blocks();
+            meter().timerCallback();
+            if (i % 20 == 0)
+                snapshot();
+            // However the threads are scheduled, every editor meets the audio: of two more
+            // blocks, the second runs from start to end while this one is open.
+            ASSERT_TRUE (audio.waitForBlocksBeyond (blocksBefore + 1)) << "editor " << i << ": no block in a minute";
+            editor.reset();
         }
-    });
-
-    for (int i = 0; i < 200; ++i)
-    {
-        openEditor();
-        meter().timerCallback();
-        if (i % 20 == 0)
-            snapshot();
-        editor.reset();
     }
 
-    running = false;
-    audio.join();
-
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
-    EXPECT_GT (blocks.load(), 0);
     EXPECT_GT (processor.outputLevel.load(), 0.0f);
 }
