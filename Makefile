@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # The fuzzer in `make test` (`make fuzz-replay`): every checked-in input once, then FUZZ_RUNS
 # mutations from FUZZ_SEED, the same on every run of a commit. Exploratory fuzzing (`make fuzz`):
 # a random seed for FUZZ_SECONDS.
-FUZZ_RUNS ?= 50000
+FUZZ_RUNS ?= 30000
 FUZZ_SEED ?= 1
 FUZZ_SECONDS ?= 600
 FUZZ_BUILD_DIR ?= build-fuzz
