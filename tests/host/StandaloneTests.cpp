@@ -240,7 +240,8 @@ public:
     {
         const auto data = property (window, XInternAtom (display, "_NET_WM_ICON", False), XA_CARDINAL, 32, 1 << 20);
         std::vector<long> items (data.size() / sizeof (long));
-        std::memcpy (items.data(), data.data(), items.size() * sizeof (long));
+        if (! items.empty())
+            std::memcpy (items.data(), data.data(), items.size() * sizeof (long));
         if (items.size() < 2 || items[0] <= 0 || items[1] <= 0 || items.size() < 2 + static_cast<size_t> (items[0] * items[1]))
             return std::nullopt;
 
@@ -391,7 +392,7 @@ protected:
 
     juce::String log() const { return "\napp output:\n" + logFile.loadFileAsString(); }
 
-    // The app's window once it is on the screen; nothing if it never got there.
+    // The app's window once it is on the screen at full width; nothing if it never got there.
     std::optional<Window> waitForWindow (StandaloneApp& app) const
     {
         std::optional<Window> mapped;
@@ -401,7 +402,9 @@ protected:
                            return true;
                        const auto window = x.findWindow ("ZEL PAD", app.id());
                        const auto attributes = window ? x.attributes (*window) : std::nullopt;
-                       if (attributes && attributes->map_state == IsViewable)
+                       // Under a sanitizer the window is sometimes mapped at 128 x 128 for a
+                       // moment before it takes its size; the editor's size is the one to judge.
+                       if (attributes && attributes->map_state == IsViewable && attributes->width >= editorWidth)
                            mapped = window;
                        return mapped.has_value();
                    },
@@ -438,7 +441,7 @@ TEST_F (StandaloneAppTest, ShowsTheEditorAndQuitsWhenItsWindowIsClosed)
 
     const auto window = waitForWindow (app);
     ASSERT_TRUE (app.isRunning()) << "ended while starting" << log();
-    ASSERT_TRUE (window.has_value()) << "no mapped window titled ZEL PAD" << log();
+    ASSERT_TRUE (window.has_value()) << "no mapped window titled ZEL PAD as wide as the editor" << log();
 
     const auto attributes = x.attributes (*window);
     ASSERT_TRUE (attributes.has_value());
@@ -505,6 +508,8 @@ TEST_F (StandaloneAppTest, ShowsTheAppIconOnItsWindow)
     const auto window = waitForWindow (app);
     ASSERT_TRUE (window.has_value() && app.isRunning()) << log();
 
+    // The icon may follow the window's first mapping; a window manager picks up the change.
+    waitUntil ([&] { return x.icon (*window).has_value(); }, startTimeout);
     const auto shown = x.icon (*window);
     ASSERT_TRUE (shown.has_value()) << "the window has no _NET_WM_ICON" << log();
     ASSERT_EQ (shown->width, shown->height);
