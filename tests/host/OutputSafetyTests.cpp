@@ -162,11 +162,19 @@ TEST_P (InterruptedRenderTest, LeavesNoTemporaryFileAndTheOldOutputUntouched)
     const auto before = scratch.contents();
 
     RunningZelpad zelpad (renderInto (output, { "--seconds", "3000" }));
+    // zelpad marks its temporary file for removal before it writes into it: once the file holds
+    // audio, a signal finds it marked, however slowly the machine runs.
+    const auto writing = [&]
+    {
+        for (const auto& name : scratch.contents())
+            if (! before.contains (name) && scratch.file (name).getSize() > 0)
+                return true;
+        return false;
+    };
     const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-    while (scratch.contents() == before && juce::Time::getMillisecondCounter() < deadline)
+    while (! writing() && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (20);
-    ASSERT_NE (scratch.contents(), before) << "the render never started its temporary file";
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (writing()) << "the render never wrote into a temporary file";
 
     zelpad.send (GetParam().signalNumber);
 

@@ -41,11 +41,13 @@ constexpr int messageRounds = 2000;
 constexpr int audioBlocks = 3000;
 #endif
 
-// Now and then a block sleeps on a lock of the framework's own (the synthesiser's, the keyboard
-// state's) that the message thread holds for a moment: up to 6 blocks in 6000 here with two busy
-// loops beside `ctest -j 2`. A lock the plug-in held while restoring a state put the audio thread
-// to sleep in 137 blocks of 6300, one held while the editor opened in 230 of 4900.
-constexpr int blocksPerSleep = 200;
+// Now and then a block sleeps on a lock of the framework's own that the message thread holds at
+// the same moment (a parameter's listener lock as the VST3 wrapper passes on the host's changes,
+// the message queue's), or on a page fault while the message thread maps memory: here, with two
+// busy loops beside `ctest -j 2`, up to 10 blocks in 6000, and 14 in 4600 under AddressSanitizer.
+// A lock the plug-in held while restoring a state put the audio thread to sleep in 137 blocks of
+// 6300, one held while the editor opened in 230 of 4900.
+constexpr int blocksPerSleep = 100;
 
 // Whatever the voices and the reverb feed it, the drive puts out the average of tanh over one
 // input step minus tanh (0.3), divided by the tanh of a gain of at least 1: at most
