@@ -37,13 +37,13 @@ void reportRealtime (benchmark::State& state, double audioSecondsPerIteration)
 }
 
 // The whole instrument: voices, space, drive, volume, meter.
-void processor (benchmark::State& state, bool reference)
+void processor (benchmark::State& state, bool reference, zel::PartialBank::InstructionSet set = zel::PartialBank::fastestAvailable())
 {
     const auto sampleRate = static_cast<double> (state.range (0));
     const auto blockSize = static_cast<int> (state.range (1));
     const auto numVoices = static_cast<int> (state.range (2));
 
-    PadProcessor plugin;
+    PadProcessor plugin (set);
     setPhraseEnvelope (plugin);
     plugin.setRateAndBufferSizeDetails (sampleRate, blockSize);
     plugin.prepareToPlay (sampleRate, blockSize);
@@ -101,6 +101,49 @@ void voices (benchmark::State& state)
 void processorOptimised (benchmark::State& state) { processor (state, false); }
 void processorReference (benchmark::State& state) { processor (state, true); }
 
+// What a machine without AVX-512 sees.
+void processorAvx2 (benchmark::State& state)
+{
+    if (! zel::PartialBank::isAvailable (zel::PartialBank::InstructionSet::avx2))
+        state.SkipWithError ("this processor lacks AVX2");
+    else
+        processor (state, false, zel::PartialBank::InstructionSet::avx2);
+}
+
+// An instance with no note playing, 48 kHz, 512-sample blocks: at rest (as
+// prepared, or after its tail has rung down to exact zeros), and over the
+// first two seconds of the reverb's tail after the phrase, played again and
+// again outside the timing.
+void silence (benchmark::State& state, bool ringing)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    PadProcessor plugin;
+    setPhraseEnvelope (plugin);
+    plugin.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    plugin.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    constexpr int tailBlocks = static_cast<int> (2.0 * sampleRate / blockSize);
+    int blocksLeft = 0;
+
+    for (auto _ : state)
+    {
+        if (ringing && blocksLeft-- == 0)
+        {
+            state.PauseTiming();
+            zel::bench::playPhrase (sampleRate, blockSize, 8, buffer, [&] (auto& block, auto& notes) { plugin.processBlock (block, notes); });
+            blocksLeft = tailBlocks;
+            state.ResumeTiming();
+        }
+        plugin.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.counters["realtime"] = benchmark::Counter (blockSize / sampleRate * static_cast<double> (state.iterations()),
+                                                     benchmark::Counter::kIsRate);
+}
+
 void rateAndBlockSizes (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "rate", "block", "voices" });
@@ -116,3 +159,6 @@ BENCHMARK (voices<PadVoice>)->Name ("voices/optimised")->ArgName ("voices")->Arg
 BENCHMARK (voices<zel::reference::ReferenceVoice>)->Name ("voices/reference")->ArgName ("voices")->Arg (1)->Arg (8)->Unit (benchmark::kMillisecond);
 BENCHMARK (processorOptimised)->Name ("processor/optimised")->Apply (rateAndBlockSizes)->Unit (benchmark::kMillisecond);
 BENCHMARK (processorReference)->Name ("processor/reference")->Apply (rateAndBlockSizes)->Unit (benchmark::kMillisecond);
+BENCHMARK (processorAvx2)->Name ("processor-avx2/optimised")->ArgNames ({ "rate", "block", "voices" })->Args ({ 48000, 512, 8 })->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (silence, at rest, false)->Name ("idle/at rest")->Unit (benchmark::kNanosecond);
+BENCHMARK_CAPTURE (silence, tail ringing, true)->Name ("idle/tail ringing")->Unit (benchmark::kMicrosecond);

@@ -141,11 +141,16 @@ void DriveShaper::logCosh(const double* u, double* result, int count)
 
 void DriveShaper::clearHistory()
 {
+    logCoshInto(&bias, &restAntiderivative, 1);
     for (auto& slot : history)
-    {
-        slot.previousInput = bias;
-        logCoshInto(&bias, &slot.previousAntiderivative, 1);
-    }
+        slot = { bias, restAntiderivative };
+}
+
+bool DriveShaper::isAtRest() const
+{
+    return std::all_of(history.begin(), history.end(), [this](const History& slot) {
+        return slot.previousInput == bias && slot.previousAntiderivative == restAntiderivative;
+    });
 }
 
 void DriveShaper::process(int channel, float* samples, const float* gains, int numSamples)

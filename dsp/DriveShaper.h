@@ -33,6 +33,9 @@ public:
     // the first sample; a history of zeros would start with a click.
     void clearHistory();
 
+    // Every slot where silence leaves it: silence in then gives exact zeros out.
+    bool isAtRest() const;
+
     struct History
     {
         double previousInput = 0.0;
@@ -56,6 +59,7 @@ private:
 
     double bias;
     double tanhBias;
+    double restAntiderivative = 0.0;
     std::array<History, numSlots> history;
 
     // While the gain holds still, 1 / tanh(g) is the same for every sample; in

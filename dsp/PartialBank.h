@@ -9,11 +9,12 @@ namespace zel
 {
 
 // The per-sample work of one voice's sixteen partials: each partial's random
-// level drift and its two detuned sines, summed in partial order. Works on four
-// partials at a time in vector registers. The sines come from a rotation per
-// sample, re-anchored on the exact phases every 1024 samples; where a rotation
-// leaves a sine's rounding to float in doubt, the C library settles it, so the
-// sums are bit for bit those of evaluating every sine directly. The bank owns
+// level drift and its two detuned sines, summed in partial order. Works on eight
+// partials at a time in AVX-512 registers, four in the other builds. The sines
+// come from a rotation per sample, re-anchored on the exact phases every 4096
+// samples; where a rotation leaves a sine's rounding to float in doubt, the C
+// library settles it after the chunk, so the sums are bit for bit those of
+// evaluating every sine directly. The bank owns
 // the note's random generator, which draws the start phases and drifts and
 // then every drift step, draw for draw as the framework's would.
 class PartialBank
@@ -58,18 +59,19 @@ public:
     const Random48& getRandom() const { return random; }
 
 private:
-    void updateSteps(const Block& block);
+    void updateSteps(const double* incrementL, const double* incrementR);
+    void anchor(int active);
 
     InstructionSet instructionSet;
     Random48 random;
 
-    alignas(32) std::array<double, numPartials> phaseL {};
-    alignas(32) std::array<double, numPartials> phaseR {};
-    alignas(32) std::array<float, numPartials> drift {};
+    alignas(64) std::array<double, numPartials> phaseL {};
+    alignas(64) std::array<double, numPartials> phaseR {};
+    alignas(64) std::array<float, numPartials> drift {};
 
     // Each oscillator's sine and cosine, and its per-sample rotation.
-    alignas(32) std::array<double, numPartials> sinL {}, cosL {}, sinR {}, cosR {};
-    alignas(32) std::array<double, numPartials> stepSinL {}, stepCosL {}, stepSinR {}, stepCosR {};
+    alignas(64) std::array<double, numPartials> sinL {}, cosL {}, sinR {}, cosR {};
+    alignas(64) std::array<double, numPartials> stepSinL {}, stepCosL {}, stepSinR {}, stepCosR {};
     alignas(32) std::array<double, numPartials> stepIncrementL {}, stepIncrementR {};
     int samplesSinceAnchor = 0;
     bool stepsKnown = false;

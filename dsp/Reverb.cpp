@@ -35,6 +35,29 @@ constexpr std::array<std::size_t, Reverb::numLines> frameSlot { 0, 4, 1, 5, 2, 6
 
 inline std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
+bool allZero(const float* values, int count)
+{
+    // No early exit, so that the loop vectorises.
+    bool nonZero = false;
+    for (int j = 0; j < count; ++j)
+        nonZero |= values[j] != 0.0f;
+    return ! nonZero;
+}
+
+// Extends `run`, the number of latest writes into a ring memory known to be
+// zeros, by the `count` writes just made if they were all zeros (it then stops
+// at the memory's size), or sets it to 0. `next` is where the next write goes;
+// each write is `stride` floats.
+void extendZeroRun(int& run, const float* memory, int size, int stride, int next, int count)
+{
+    const int scanned = std::min(count, size);
+    const int start = next - scanned < 0 ? next - scanned + size : next - scanned;
+    const int firstPart = std::min(scanned, size - start);
+    const bool zeros = allZero(memory + at(start * stride), firstPart * stride)
+                       && allZero(memory, (scanned - firstPart) * stride);
+    run = zeros ? std::min(run + count, size) : 0;
+}
+
 // Calls body(start, count, writeIndex, readIndex) for each stretch of a ring
 // memory in which neither index wraps, so the body needs no index checks.
 template <typename Body>
@@ -58,6 +81,59 @@ void walkRing(int numSamples, int size, int& writeIndex, int delay, Body&& body)
             r = 0;
     }
     writeIndex = w;
+}
+// Lanes hold lines 0 2 4 6 and 1 3 5 7: the Hadamard mix's first stage and
+// the feedback's alternating sign then need no shuffles.
+struct Network
+{
+    Floats gainEven, gainOdd, coefficient;
+};
+
+Network makeNetwork(const std::array<float, Reverb::numLines>& gains, float damping)
+{
+    return { Floats { gains[0], gains[2], gains[4], gains[6] }, Floats { gains[1], gains[3], gains[5], gains[7] }, Floats {} + damping };
+}
+
+struct NetworkOutput
+{
+    Floats fedEven, fedOdd;
+    Floats sums; // lane 0 left, lane 1 right
+};
+
+// One sample of the feedback network: the damped lines, the mix, what goes
+// back into the lines and what comes out.
+[[gnu::always_inline]] inline NetworkOutput stepNetwork(const Network& n, Floats& stateEven, Floats& stateOdd, Floats delayedEven,
+                                                        Floats delayedOdd, float input)
+{
+    stateEven = (delayedEven - stateEven) * n.coefficient + stateEven;
+    stateOdd = (delayedOdd - stateOdd) * n.coefficient + stateOdd;
+
+    // Names list the lines in each lane; p, q and r follow the mix's strides 1, 2 and 4.
+    const Floats m0246 = n.gainEven * stateEven;
+    const Floats m1357 = n.gainOdd * stateOdd;
+    const Floats p0246 = m0246 + m1357;
+    const Floats p1357 = m0246 - m1357;
+    const Floats p0415 = __builtin_shufflevector(p0246, p1357, 0, 2, 4, 6);
+    const Floats p2637 = __builtin_shufflevector(p0246, p1357, 1, 3, 5, 7);
+    const Floats q0415 = p0415 + p2637;
+    const Floats q2637 = p0415 - p2637;
+    const Floats q0123 = __builtin_shufflevector(q0415, q2637, 0, 2, 4, 6);
+    const Floats q4567 = __builtin_shufflevector(q0415, q2637, 1, 3, 5, 7);
+    const Floats r0123 = (q0123 + q4567) * mixScale;
+    const Floats r4567 = (q0123 - q4567) * mixScale;
+    const Floats r0246 = __builtin_shufflevector(r0123, r4567, 0, 2, 4, 6);
+    const Floats r1357 = __builtin_shufflevector(r0123, r4567, 1, 3, 5, 7);
+
+    NetworkOutput out;
+    // Alternating the input's sign decorrelates the lines feeding left and right.
+    out.fedEven = input + r0246;
+    out.fedOdd = r1357 - input;
+
+    // Lane 0 sums the even lines and lane 1 the odd ones, in line order.
+    Floats sums = r0123 + __builtin_shufflevector(r0123, r0123, 2, 3, 2, 3);
+    sums = sums + r4567;
+    out.sums = (sums + __builtin_shufflevector(r4567, r4567, 2, 3, 2, 3)) * outputScale;
+    return out;
 }
 } // namespace
 
@@ -122,6 +198,43 @@ void Reverb::reset()
     allpassWritePos.fill(0);
     preDelayWritePos = 0;
     dampState.fill(0.0f);
+
+    zeroHistoryRows = static_cast<int>(lineHistory.size() / numLines);
+    zeroPreDelayWrites = static_cast<int>(preDelayBuffer.size());
+    for (std::size_t k = 0; k < numAllpasses; ++k)
+        zeroAllpassWrites[k] = static_cast<int>(allpasses[k].size());
+}
+
+bool Reverb::isSilent() const
+{
+    if (zeroHistoryRows < static_cast<int>(lineHistory.size() / numLines) || zeroPreDelayWrites < static_cast<int>(preDelayBuffer.size()))
+        return false;
+    for (std::size_t k = 0; k < numAllpasses; ++k)
+        if (zeroAllpassWrites[k] < static_cast<int>(allpasses[k].size()))
+            return false;
+
+    // With nothing in the memories, one sample of silence must leave the damped
+    // lines as they are and feed nothing back; it then does so for ever. Under
+    // flushed denormals a line's state can stay stuck just above 0 this way,
+    // its share of every product flushed to 0.
+    Floats stateEven { dampState[0], dampState[2], dampState[4], dampState[6] };
+    Floats stateOdd { dampState[1], dampState[3], dampState[5], dampState[7] };
+    const Floats before[] { stateEven, stateOdd };
+    const auto out = stepNetwork(makeNetwork(lineGains, damping), stateEven, stateOdd, Floats {}, Floats {}, 0.0f);
+    for (int lane = 0; lane < 4; ++lane)
+        if (stateEven[lane] != before[0][lane] || stateOdd[lane] != before[1][lane] || out.fedEven[lane] != 0.0f || out.fedOdd[lane] != 0.0f)
+            return false;
+    return out.sums[0] == 0.0f && out.sums[1] == 0.0f;
+}
+
+// Only over silent input: while anything plays, the counts stay at 0 for free.
+void Reverb::countZeroWrites(int numSamples)
+{
+    extendZeroRun(zeroPreDelayWrites, preDelayBuffer.data(), static_cast<int>(preDelayBuffer.size()), 1, preDelayWritePos, numSamples);
+    for (std::size_t k = 0; k < numAllpasses; ++k)
+        extendZeroRun(zeroAllpassWrites[k], allpasses[k].data(), static_cast<int>(allpasses[k].size()), 1, allpassWritePos[k], numSamples);
+    extendZeroRun(zeroHistoryRows, lineHistory.data(), static_cast<int>(lineHistory.size() / numLines), static_cast<int>(numLines),
+                  historyWritePos, numSamples);
 }
 
 void Reverb::process(float* left, float* right, int numSamples)
@@ -129,8 +242,17 @@ void Reverb::process(float* left, float* right, int numSamples)
     for (int start = 0; start < numSamples;)
     {
         const int count = std::min(numSamples - start, chunkLength);
+        const bool silentInput = allZero(left + start, count) && allZero(right + start, count);
         diffuse(left + start, right + start, count);
         runLines(left + start, right + start, count);
+        if (silentInput)
+            countZeroWrites(count);
+        else
+        {
+            zeroHistoryRows = 0;
+            zeroPreDelayWrites = 0;
+            zeroAllpassWrites.fill(0);
+        }
         start += count;
     }
 }
@@ -183,13 +305,9 @@ void Reverb::runLines(float* left, float* right, int numSamples)
             readRow[i] += rows;
     }
 
-    // Lanes hold lines 0 2 4 6 and 1 3 5 7: the Hadamard mix's first stage and
-    // the feedback's alternating sign then need no shuffles.
     Floats stateEven { dampState[0], dampState[2], dampState[4], dampState[6] };
     Floats stateOdd { dampState[1], dampState[3], dampState[5], dampState[7] };
-    const Floats gainEven { lineGains[0], lineGains[2], lineGains[4], lineGains[6] };
-    const Floats gainOdd { lineGains[1], lineGains[3], lineGains[5], lineGains[7] };
-    const Floats coefficient = Floats {} + damping;
+    const Network network = makeNetwork(lineGains, damping);
     const float* const x = diffused.data();
 
     for (int start = 0; start < numSamples;)
@@ -208,37 +326,11 @@ void Reverb::runLines(float* left, float* right, int numSamples)
             const std::size_t frame = at(j) * numLines;
             const Floats delayedEven { from[0][frame], from[2][frame], from[4][frame], from[6][frame] };
             const Floats delayedOdd { from[1][frame], from[3][frame], from[5][frame], from[7][frame] };
-            stateEven = (delayedEven - stateEven) * coefficient + stateEven;
-            stateOdd = (delayedOdd - stateOdd) * coefficient + stateOdd;
-
-            // Names list the lines in each lane; p, q and r follow the mix's strides 1, 2 and 4.
-            const Floats m0246 = gainEven * stateEven;
-            const Floats m1357 = gainOdd * stateOdd;
-            const Floats p0246 = m0246 + m1357;
-            const Floats p1357 = m0246 - m1357;
-            const Floats p0415 = __builtin_shufflevector(p0246, p1357, 0, 2, 4, 6);
-            const Floats p2637 = __builtin_shufflevector(p0246, p1357, 1, 3, 5, 7);
-            const Floats q0415 = p0415 + p2637;
-            const Floats q2637 = p0415 - p2637;
-            const Floats q0123 = __builtin_shufflevector(q0415, q2637, 0, 2, 4, 6);
-            const Floats q4567 = __builtin_shufflevector(q0415, q2637, 1, 3, 5, 7);
-            const Floats r0123 = (q0123 + q4567) * mixScale;
-            const Floats r4567 = (q0123 - q4567) * mixScale;
-            const Floats r0246 = __builtin_shufflevector(r0123, r4567, 0, 2, 4, 6);
-            const Floats r1357 = __builtin_shufflevector(r0123, r4567, 1, 3, 5, 7);
-
-            // Alternating the input's sign decorrelates the lines feeding left and right.
-            const Floats fedEven = x[start + j] + r0246;
-            const Floats fedOdd = r1357 - x[start + j];
-            std::memcpy(to + frame, &fedEven, sizeof(fedEven));
-            std::memcpy(to + frame + 4, &fedOdd, sizeof(fedOdd));
-
-            // Lane 0 sums the even lines and lane 1 the odd ones, in line order.
-            Floats sums = r0123 + __builtin_shufflevector(r0123, r0123, 2, 3, 2, 3);
-            sums = sums + r4567;
-            sums = (sums + __builtin_shufflevector(r4567, r4567, 2, 3, 2, 3)) * outputScale;
-            left[start + j] = sums[0];
-            right[start + j] = sums[1];
+            const auto out = stepNetwork(network, stateEven, stateOdd, delayedEven, delayedOdd, x[start + j]);
+            std::memcpy(to + frame, &out.fedEven, sizeof(out.fedEven));
+            std::memcpy(to + frame + 4, &out.fedOdd, sizeof(out.fedOdd));
+            left[start + j] = out.sums[0];
+            right[start + j] = out.sums[1];
         }
 
         start += count;

@@ -29,6 +29,11 @@ public:
     // Silences the tail; keeps lengths, gains, damping and pre-delay.
     void reset();
 
+    // True when every memory holds only zeros: silence in then gives exact
+    // zeros out and leaves every memory as it is. A tail has to ring down to
+    // exact zeros first, through flushed denormals, which takes tens of seconds.
+    bool isSilent() const;
+
     // Read-only views of the derived settings, for tests and diagnostics.
     int getLineLength(std::size_t i) const { return lineLengths[i]; }
     std::size_t getLineCapacity(std::size_t i) const { return lineCapacities[i]; }
@@ -51,6 +56,7 @@ private:
 
     void diffuse(const float* left, const float* right, int numSamples);
     void runLines(float* left, float* right, int numSamples);
+    void countZeroWrites(int numSamples);
 
     double sampleRate = 48000.0;
     // What every line was fed, one frame of eight per sample (even lines, then
@@ -68,6 +74,12 @@ private:
     std::array<float, numLines> dampState{};
     std::array<int, numAllpasses> allpassLengths{};
     std::array<int, numAllpasses> allpassWritePos{};
+    // How many of the latest writes into each memory were zeros, counted only
+    // over silent input and up to the memory's size; at its size, the memory
+    // holds nothing else.
+    int zeroHistoryRows = 0;
+    int zeroPreDelayWrites = 0;
+    std::array<int, numAllpasses> zeroAllpassWrites{};
     int historyWritePos = 0;
     int preDelayWritePos = 0;
     int preDelaySamples = 0;

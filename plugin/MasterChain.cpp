@@ -69,12 +69,26 @@ void MasterChain::silence()
     driveShaper.clearHistory();
 }
 
+bool MasterChain::restsOnSilence (int numChannels, int numOutputs) const
+{
+    const auto resting = [] (const juce::SmoothedValue<float>& gain, float target)
+    { return ! gain.isSmoothing() && juce::exactlyEqual (gain.getTargetValue(), target); };
+
+    return resting (driveGain, driveGainTarget()) && resting (outputGain, outputGainTarget()) && driveShaper.isAtRest()
+           && (! spaceRuns (numChannels, numOutputs) || reverb.isSilent());
+}
+
+// Below the threshold the reverb is frozen, not flushed: its tail resumes when space returns.
+bool MasterChain::spaceRuns (int numChannels, int numOutputs) const
+{
+    return spaceParam.load() > spaceThreshold && numOutputs >= 2 && numChannels >= 2;
+}
+
 void MasterChain::applySpace (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs)
 {
-    const float space = spaceParam.load();
-    // Below the threshold the reverb is frozen, not flushed: its tail resumes when space returns.
-    if (! (space > spaceThreshold) || numOutputs < 2 || buffer.getNumChannels() < 2)
+    if (! spaceRuns (buffer.getNumChannels(), numOutputs))
         return;
+    const float space = spaceParam.load();
 
     if (wetBuffer.getNumSamples() < numSamples)
         wetBuffer.setSize (2, numSamples, false, false, true);

@@ -35,10 +35,17 @@ public:
     // All Sound Off: the reverb's tail and the drive's memory go, as after prepare().
     void silence();
 
+    // True when silence through process() would come out as exact zeros and
+    // leave the chain as it is: no glide under way or about to start, the
+    // drive's memory at rest, and the reverb silent or not running. The caller
+    // may then skip the block.
+    bool restsOnSilence (int numChannels, int numOutputs) const;
+
     const juce::AudioBuffer<float>& getWetBuffer() const noexcept { return wetBuffer; }
     const juce::SmoothedValue<float>& getDriveGain() const noexcept { return driveGain; }
 
 private:
+    bool spaceRuns (int numChannels, int numOutputs) const;
     float driveGainTarget() const;
     float outputGainTarget() const;
 

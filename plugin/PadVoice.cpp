@@ -22,7 +22,10 @@ constexpr double detuneShare = 0.25;        // ...of which each side takes this 
 constexpr float voiceGain = 0.35f;
 } // namespace
 
-PadVoice::PadVoice (const VoiceParams* voiceParams) : params (voiceParams) {}
+PadVoice::PadVoice (const VoiceParams* voiceParams, zel::PartialBank::InstructionSet instructionSet)
+    : params (voiceParams), partials (instructionSet)
+{
+}
 
 void PadVoice::prepare (double sampleRate)
 {

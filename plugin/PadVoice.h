@@ -14,7 +14,8 @@ class PadVoice : public juce::SynthesiserVoice
 public:
     static constexpr int maxPartials = zel::PartialBank::numPartials;
 
-    explicit PadVoice (const VoiceParams* voiceParams);
+    explicit PadVoice (const VoiceParams* voiceParams,
+                       zel::PartialBank::InstructionSet instructionSet = zel::PartialBank::fastestAvailable());
     ~PadVoice() override = default;
 
     void prepare (double sampleRate);

@@ -7,6 +7,7 @@
 #include "plugin/Presets.h"
 #include "plugin/SavedState.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -14,7 +15,7 @@ namespace
 constexpr double tailSeconds = 8.0;
 } // namespace
 
-PadProcessor::PadProcessor()
+PadProcessor::PadProcessor (zel::PartialBank::InstructionSet instructionSet)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMETERS", Params::createLayout()),
       masterChain (*apvts.getRawParameterValue (Params::space),
@@ -29,8 +30,8 @@ PadProcessor::PadProcessor()
     voiceParams.release = apvts.getRawParameterValue (Params::release);
 
     synth.addSound (new PadSound());
-    for (int i = 0; i < numVoices; ++i)
-        synth.addVoice (new PadVoice (&voiceParams));
+    for (auto& voice : padVoices)
+        voice = static_cast<const PadVoice*> (synth.addVoice (new PadVoice (&voiceParams, instructionSet)));
     synth.setNoteStealingEnabled (true);
 }
 
@@ -59,6 +60,15 @@ void PadProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     buffer.clear();
     keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
+
+    // Nothing to play and nothing left ringing: the block is exact zeros, as the
+    // whole chain would make it, and a project's idle instances cost next to nothing.
+    if (midiMessages.isEmpty() && ! anyVoiceSounds() && masterChain.restsOnSilence (buffer.getNumChannels(), numOutputs))
+    {
+        outputLevel.store (0.0f, std::memory_order_relaxed);
+        return;
+    }
+
     synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
 
     masterChain.process (buffer, numSamples, numOutputs, outputLevel);
@@ -67,6 +77,11 @@ void PadProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     // follow, so that the next block is silent.
     if (synth.takeAllSoundOff())
         masterChain.silence();
+}
+
+bool PadProcessor::anyVoiceSounds() const
+{
+    return std::any_of (padVoices.begin(), padVoices.end(), [] (const PadVoice* voice) { return voice->isVoiceActive(); });
 }
 
 double PadProcessor::getTailLengthSeconds() const { return tailSeconds; }

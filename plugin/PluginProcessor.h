@@ -2,10 +2,12 @@
 
 #include "plugin/MasterChain.h"
 #include "plugin/PadSynthesiser.h"
+#include "plugin/PadVoice.h"
 #include "plugin/VoiceParams.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 // The plug-in instance: eight additive voices into a master chain of space
@@ -15,7 +17,8 @@ class PadProcessor : public juce::AudioProcessor
 public:
     static constexpr int numVoices = 8;
 
-    PadProcessor();
+    // The voices' vector code is the fastest this processor runs unless asked for another.
+    explicit PadProcessor (zel::PartialBank::InstructionSet instructionSet = zel::PartialBank::fastestAvailable());
     ~PadProcessor() override;
 
     const juce::String getName() const override;
@@ -48,7 +51,11 @@ public:
     MasterChain masterChain;
 
 private:
+    bool anyVoiceSounds() const;
+
     int currentProgram = 0;
+    // The voices as added to the synthesiser, read without its lock.
+    std::array<const PadVoice*, numVoices> padVoices {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadProcessor)
 };
