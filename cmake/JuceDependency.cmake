@@ -1,18 +1,8 @@
 # JUCE 8 comes from Debian's source package (fetched and cached by scripts/fetch-juce.sh)
 # unless ZELPAD_JUCE_DIR points at a JUCE 8 checkout of your own.
 set(ZELPAD_JUCE_DIR "" CACHE PATH "Path to a JUCE 8 source tree; empty: fetch Debian's juce 8.0.6 source")
-
-if(NOT ZELPAD_JUCE_DIR)
-    execute_process(
-        COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/fetch-juce.sh"
-        OUTPUT_VARIABLE fetched_juce_dir
-        OUTPUT_STRIP_TRAILING_WHITESPACE
-        RESULT_VARIABLE fetch_result)
-    if(NOT fetch_result EQUAL 0 OR NOT EXISTS "${fetched_juce_dir}/CMakeLists.txt")
-        message(FATAL_ERROR "Could not fetch JUCE; set ZELPAD_JUCE_DIR to a JUCE 8 checkout")
-    endif()
-    set(ZELPAD_JUCE_DIR "${fetched_juce_dir}" CACHE PATH "Path to a JUCE 8 source tree" FORCE)
-endif()
+zelpad_fetch_cached(ZELPAD_JUCE_DIR PATH fetch-juce.sh "Path to a JUCE 8 source tree"
+    "Could not fetch JUCE; set ZELPAD_JUCE_DIR to a JUCE 8 checkout")
 
 add_subdirectory("${ZELPAD_JUCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)
 

@@ -4,22 +4,16 @@
 set -euo pipefail
 
 version=8.0.6+ds-2
-cache=${ZELPAD_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelpad}
-tree=$cache/juce-$version
+source "$(dirname "$0")/debian-source-cache.sh"
 
-if [ ! -f "$tree/CMakeLists.txt" ]; then
-  here=$(cd "$(dirname "$0")" && pwd)
-  download=$cache/download-juce
-  rm -rf "$download" "$tree"
-  mkdir -p "$download"
-  "$here/debian-source.sh" "juce=$version" "$download" >&2
-  dsc=$download/juce_$version.dsc
+unpack_juce() {
+  local download=$1 tree=$2
+  local dsc=$download/juce_$version.dsc
   if [ ! -f "$dsc" ]; then
     echo "error: could not download the juce $version source package" >&2
-    exit 1
+    return 1
   fi
-  dpkg-source --no-check -x "$dsc" "$tree.partial" >&2
-  mv "$tree.partial" "$tree"
-  rm -rf "$download"
-fi
-echo "$tree"
+  dpkg-source --no-check -x "$dsc" "$tree"
+}
+
+cached_debian_source "juce-$version" "juce=$version" unpack_juce

@@ -105,6 +105,8 @@ const BadInput badInputs[] {
     { "ScreenshotAsJpeg", [] (auto& s, auto&) { return juce::StringArray { "screenshot", "--out", s.file ("shot.jpg").getFullPathName() }; } },
     { "ScreenshotNoteWithPositions", [] (auto& s, auto&) { return juce::StringArray { "screenshot", "--out", s.file ("shot.png").getFullPathName(), "--note", "60:100:0:10" }; } },
     { "PresetWithoutPresetName", [] (auto& s, auto&) { return juce::StringArray { "preset", "--out", s.file ("p.state").getFullPathName() }; } },
+    { "PresetFromTheLv2Bundle", [] (auto& s, auto&) { return juce::StringArray { "preset", "--plugin", zel::test::builtLv2Bundle().getFullPathName(), "--out", s.file ("p.vstpreset").getFullPathName() }; } },
+    { "StateOutputFromTheLv2Bundle", [] (auto& s, auto& out) { return juce::StringArray { "render", "--plugin", zel::test::builtLv2Bundle().getFullPathName(), "--out", out.getFullPathName(), "--state-out", s.file ("p.vstpreset").getFullPathName() }; } },
     { "PresetWithUnknownParameter", [] (auto& s, auto&) { return juce::StringArray { "preset", "--out", s.file ("p.vstpreset").getFullPathName(), "--param", "x=1" }; } },
     { "ProgramOutOfRange", [] (auto&, auto& out) { return render (out, { "--program", "4" }); } },
     { "ChannelsThePluginRefuses", [] (auto&, auto& out) { return render (out, { "--channels", "6" }); } },

@@ -1,12 +1,12 @@
 #include "tests/host/HostedPlugin.h"
 
 #include "tests/host/BuiltArtefacts.h"
+#include "tests/host/PluginState.h"
+#include "plugin/ParameterTable.h"
 #include "tools/host/HostedParameters.h"
 #include "tools/host/ParameterSetting.h"
-#include "tools/host/PluginState.h"
 #include "tools/host/PluginLoader.h"
 #include "tools/host/Renderer.h"
-#include "tools/host/ZelPadParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin()
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2Plugin()
 {
     juce::String error;
-    auto instance = host::loadLv2Plugin (builtLv2Bundle(), testSampleRate, testBlockSize, error);
+    auto instance = host::loadPlugin (builtLv2Bundle(), testSampleRate, testBlockSize, error);
     EXPECT_NE (instance, nullptr) << error;
     return instance;
 }
@@ -45,7 +45,7 @@ float normalisedValue (juce::AudioPluginInstance& instance, const juce::String& 
 
 std::map<juce::String, double> savedParameterValues (juce::AudioPluginInstance& instance)
 {
-    const auto bytes = host::getPluginStateBytes (instance);
+    const auto bytes = getPluginStateBytes (instance);
     const auto tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
     std::map<juce::String, double> values;
     for (const auto& child : tree)
@@ -72,7 +72,7 @@ const std::vector<HostileValue>& hostileValues()
 
 void setEveryParameter (juce::AudioPluginInstance& instance, float normalised)
 {
-    for (const auto& parameter : host::zelPadParameters())
+    for (const auto& parameter : Params::table)
     {
         auto* hosted = host::findParameter (instance, parameter.id);
         ASSERT_NE (hosted, nullptr) << parameter.id;
@@ -84,8 +84,8 @@ void expectWhereHostileValueLeavesThem (const HostileValue& value,
                                         const std::map<juce::String, double>& before,
                                         const std::map<juce::String, double>& after)
 {
-    ASSERT_EQ (after.size(), host::zelPadParameters().size());
-    for (const auto& parameter : host::zelPadParameters())
+    ASSERT_EQ (after.size(), Params::table.size());
+    for (const auto& parameter : Params::table)
     {
         const auto kept = before.find (parameter.id);
         ASSERT_NE (kept, before.end()) << parameter.id;
@@ -99,10 +99,35 @@ void setParameter (juce::AudioPluginInstance& instance, const juce::String& id, 
     host::ParameterSetting setting;
     const auto parsed = host::parseParameterSetting (id + "=" + value, setting);
     ASSERT_TRUE (parsed.wasOk()) << parsed.getErrorMessage();
-    const auto applied = host::applyParameterSetting (instance, setting);
-    ASSERT_TRUE (applied.wasOk()) << applied.getErrorMessage();
+    host::ResolvedSetting resolved;
+    const auto read = host::resolveParameterSetting (instance, setting, resolved);
+    ASSERT_TRUE (read.wasOk()) << read.getErrorMessage();
+    host::applyParameterSetting (resolved);
 }
 
+juce::AudioBuffer<float> renderToBuffer (juce::AudioPluginInstance& instance,
+                                         const juce::MidiMessageSequence& sequence,
+                                         const host::RenderSettings& settings)
+{
+    std::vector<std::vector<float>> channels;
+
+    host::render (instance, sequence, settings, [&] (const juce::AudioBuffer<float>& block)
+    {
+        channels.resize (static_cast<size_t> (block.getNumChannels()));
+        for (size_t channel = 0; channel < channels.size(); ++channel)
+        {
+            const auto* samples = block.getReadPointer (static_cast<int> (channel));
+            channels[channel].insert (channels[channel].end(), samples, samples + block.getNumSamples());
+        }
+        return true;
+    });
+
+    const auto numSamples = channels.empty() ? 0 : static_cast<int> (channels.front().size());
+    juce::AudioBuffer<float> result (static_cast<int> (channels.size()), numSamples);
+    for (size_t channel = 0; channel < channels.size(); ++channel)
+        result.copyFrom (static_cast<int> (channel), 0, channels[channel].data(), numSamples);
+    return result;
+}
 std::vector<host::NoteEvent> testChord()
 {
     const auto second = static_cast<juce::int64> (testSampleRate);
@@ -115,6 +140,6 @@ juce::AudioBuffer<float> renderNotes (juce::AudioPluginInstance& instance, const
     settings.sampleRate = testSampleRate;
     settings.blockSize = testBlockSize;
     settings.numSamples = static_cast<juce::int64> (std::llround (seconds * testSampleRate));
-    return host::renderToBuffer (instance, host::toMidiSequence (notes), settings);
+    return renderToBuffer (instance, host::toMidiSequence (notes), settings);
 }
 } // namespace zel::test

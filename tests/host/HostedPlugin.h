@@ -2,6 +2,7 @@
 
 #include "tests/support/BufferChecks.h"
 #include "tools/host/NoteEvents.h"
+#include "tools/host/Renderer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -51,6 +52,11 @@ void expectWhereHostileValueLeavesThem (const HostileValue& value,
 
 // Sets a parameter in its own units, as zelpad's --param does.
 void setParameter (juce::AudioPluginInstance& instance, const juce::String& id, const juce::String& value);
+
+// Renders `sequence` as zelpad does, collected in one buffer.
+juce::AudioBuffer<float> renderToBuffer (juce::AudioPluginInstance& instance,
+                                         const juce::MidiMessageSequence& sequence,
+                                         const host::RenderSettings& settings);
 
 // A short chord: three notes held for a second, then released.
 std::vector<host::NoteEvent> testChord();

@@ -1,10 +1,10 @@
+#include "plugin/ParameterTable.h"
 #include "tests/host/BuiltArtefacts.h"
+#include "tests/host/PluginState.h"
 #include "tests/host/HostedPlugin.h"
 #include "tests/host/ScratchFolder.h"
 #include "tests/host/ZelpadRunner.h"
 #include "tools/host/HostedParameters.h"
-#include "tools/host/PluginState.h"
-#include "tools/host/ZelPadParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +249,44 @@ TEST (Lv2InfoCommandTest, DescribesTheLv2BundleAsAnLv2HostSeesIt)
     EXPECT_EQ (ids, juce::StringArray ({ "", "attack", "bright", "drive", "motion", "odd", "release", "shimmer", "space", "volume" }));
 }
 
+juce::StringArray lv2Render (const juce::File& output, const juce::StringArray& extra)
+{
+    juce::StringArray arguments { "render", "--quiet", "--plugin", zel::test::builtLv2Bundle().getFullPathName(), "--out", output.getFullPathName(),
+                                  "--note", "60:100:0:24000", "--seconds", "1" };
+    arguments.addArray (extra);
+    return arguments;
+}
+
+// The same loader takes either bundle; the LV2's parameters show plain numbers, and zelpad
+// reads --param as they show.
+TEST (Lv2RenderCommandTest, RendersThroughTheLv2BundleWithParametersInPlainNumbers)
+{
+    const zel::test::ScratchFolder scratch;
+    const auto loud = zel::test::runZelpad (lv2Render (scratch.file ("loud.wav"), { "--param", "volume=0" }));
+    const auto quiet = zel::test::runZelpad (lv2Render (scratch.file ("quiet.wav"), { "--param", "volume=-40" }));
+    ASSERT_EQ (loud.exitCode, 0) << loud.standardError;
+    ASSERT_EQ (quiet.exitCode, 0) << quiet.standardError;
+
+    const auto loudAudio = zel::test::readWav (scratch.file ("loud.wav"));
+    const auto quietAudio = zel::test::readWav (scratch.file ("quiet.wav"));
+    ASSERT_EQ (loudAudio.getNumSamples(), 48000);
+    EXPECT_TRUE (zel::test::allFinite (loudAudio));
+    const auto loudPeak = loudAudio.getMagnitude (0, loudAudio.getNumSamples());
+    const auto quietPeak = quietAudio.getMagnitude (0, quietAudio.getNumSamples());
+    ASSERT_GT (quietPeak, 0.0f);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (loudPeak / quietPeak), 40.0f, 0.1f);
+}
+
+TEST (Lv2RenderCommandTest, RefusesAValueTextTheLv2ParameterDoesNotShow)
+{
+    const zel::test::ScratchFolder scratch;
+    const auto result = zel::test::runZelpad (lv2Render (scratch.file ("out.wav"), { "--param", "attack=300 ms" }));
+
+    EXPECT_EQ (result.exitCode, 2);
+    EXPECT_TRUE (result.standardError.contains ("'attack' is not a number")) << result.standardError;
+    EXPECT_FALSE (scratch.file ("out.wav").exists());
+}
+
 // Every parameter away from its default, on the plug-in's 0.0001 grid; the texts are the VST3's.
 struct Edit
 {
@@ -267,9 +305,10 @@ const Edit edits[] {
 // linearly over the range the plug-in declares.
 float plainValue (juce::AudioPluginInstance& lv2, const juce::String& id)
 {
-    const auto* known = zel::host::findZelPadParameter (id);
+    const auto* known = Params::find (id.toStdString());
     const auto normalised = static_cast<double> (zel::test::normalisedValue (lv2, id));
-    return static_cast<float> (known->minimum + normalised * (known->maximum - known->minimum));
+    const auto minimum = static_cast<double> (known->minimum);
+    return static_cast<float> (minimum + normalised * (static_cast<double> (known->maximum) - minimum));
 }
 
 // Far below the grid step, far above float rounding over the widest range.
@@ -293,7 +332,7 @@ TEST (CrossFormatStateTest, AStateSavedByTheVst3RestoresInTheLv2WithTheSameNineV
 
     const auto lv2 = zel::test::loadBuiltLv2Plugin();
     ASSERT_NE (lv2, nullptr);
-    zel::host::setPluginStateBytes (*lv2, zel::host::getPluginStateBytes (*vst3));
+    zel::test::setPluginStateBytes (*lv2, zel::test::getPluginStateBytes (*vst3));
     runOneBlock (*lv2);
 
     for (const auto& edit : edits)
@@ -310,7 +349,7 @@ TEST (CrossFormatStateTest, AStateSavedByTheLv2RestoresInTheVst3WithTheSameNineV
 
     const auto vst3 = zel::test::loadBuiltPlugin();
     ASSERT_NE (vst3, nullptr);
-    zel::host::setPluginStateBytes (*vst3, zel::host::getPluginStateBytes (*lv2));
+    zel::test::setPluginStateBytes (*vst3, zel::test::getPluginStateBytes (*lv2));
 
     for (const auto& edit : edits)
         EXPECT_EQ (zel::test::valueText (*vst3, edit.id), juce::String (edit.vst3Text)) << edit.id;
@@ -322,14 +361,14 @@ TEST (CrossFormatStateTest, TheLv2SavesTheVst3sStateBackByteForByte)
     ASSERT_NE (vst3, nullptr);
     for (const auto& edit : edits)
         zel::test::setParameter (*vst3, edit.id, edit.value);
-    const auto saved = zel::host::getPluginStateBytes (*vst3);
+    const auto saved = zel::test::getPluginStateBytes (*vst3);
 
     const auto lv2 = zel::test::loadBuiltLv2Plugin();
     ASSERT_NE (lv2, nullptr);
-    zel::host::setPluginStateBytes (*lv2, saved);
+    zel::test::setPluginStateBytes (*lv2, saved);
 
     EXPECT_GT (saved.getSize(), 0u);
-    EXPECT_EQ (zel::host::getPluginStateBytes (*lv2), saved);
+    EXPECT_EQ (zel::test::getPluginStateBytes (*lv2), saved);
 }
 class Lv2HostileValueTest : public ::testing::TestWithParam<zel::test::HostileValue>
 {

@@ -1,6 +1,6 @@
+#include "plugin/ParameterTable.h"
 #include "tests/host/HostedPlugin.h"
 #include "tools/host/HostedParameters.h"
-#include "tools/host/ZelPadParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,14 @@
 namespace
 {
 using zel::test::loadBuiltPlugin;
+
+juce::AudioProcessorParameter* findParameterByName (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (1024) == name)
+            return parameter;
+    return nullptr;
+}
 
 struct ExpectedParameter
 {
@@ -183,13 +191,13 @@ TEST_P (HostileValueTest, AsAProgramChangeLeavesEveryParameterInRange)
 {
     const auto instance = loadBuiltPlugin();
     ASSERT_NE (instance, nullptr);
-    auto* program = zel::host::findParameterByName (*instance, "Program");
+    auto* program = findParameterByName (*instance, "Program");
     ASSERT_NE (program, nullptr);
 
     program->setValue (GetParam().normalised);
     const auto rendered = zel::test::renderNotes (*instance, zel::test::testChord(), 0.5);
     EXPECT_TRUE (zel::test::allFinite (rendered));
-    for (const auto& parameter : zel::host::zelPadParameters())
+    for (const auto& parameter : Params::table)
     {
         const auto value = zel::test::savedParameterValues (*instance).at (parameter.id);
         EXPECT_TRUE (value >= parameter.minimum && value <= parameter.maximum) << parameter.id << " = " << value;

@@ -1,5 +1,5 @@
 #include "tests/host/HostedPlugin.h"
-#include "tools/host/BusArrangement.h"
+#include "tests/host/BusArrangement.h"
 #include "tools/host/Renderer.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ TEST_P (BusLayoutTest, IsAcceptedOnlyForMonoOrStereoOutput)
     const auto instance = loadBuiltPlugin();
     ASSERT_NE (instance, nullptr);
 
-    EXPECT_EQ (zel::host::proposeOutputArrangement (*instance, GetParam().output), GetParam().accepted);
+    EXPECT_EQ (zel::test::proposeOutputArrangement (*instance, GetParam().output), GetParam().accepted);
     EXPECT_EQ (instance->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
 }
 

@@ -1,7 +1,7 @@
+#include "plugin/ParameterTable.h"
 #include "tests/host/HostedPlugin.h"
 #include "tools/host/Programs.h"
 #include "tools/host/StateFile.h"
-#include "tools/host/ZelPadParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ const std::map<juce::String, juce::String> defaultTexts {
 std::map<juce::String, float> allValues (juce::AudioPluginInstance& instance)
 {
     std::map<juce::String, float> values;
-    for (const auto& known : zel::host::zelPadParameters())
+    for (const auto& known : Params::table)
         values[known.id] = normalisedValue (instance, known.id);
     return values;
 }

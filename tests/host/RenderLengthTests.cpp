@@ -1,7 +1,6 @@
 #include "tests/host/ScratchFolder.h"
 #include "tests/host/ZelpadRunner.h"
 #include "tools/host/Renderer.h"
-#include "tools/host/ZelPadParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +55,7 @@ TEST_P (RenderUntilSilentTest, EndsOneSecondAfterTheSoundFallsBelowMinus120Dbfs)
     ASSERT_GT (last, noteOff);
     EXPECT_GE (last, noteOff + static_cast<int> (release.shortestTailSeconds * sampleRate));
     EXPECT_EQ (audio.getNumSamples(), last + 1 + sampleRate);
-    EXPECT_LT (audio.getNumSamples(), noteOff + static_cast<int> (zel::host::zelPadMaximumTailSeconds() * sampleRate));
+    EXPECT_LT (audio.getNumSamples(), noteOff + static_cast<int> (zel::host::zelPadMaximumTailSeconds * sampleRate));
 }
 
 INSTANTIATE_TEST_SUITE_P (Zelpad,
@@ -71,7 +70,7 @@ TEST (RenderUntilSilentTest, ANoteNeverReleasedStopsAtTheHardCap)
 
     const auto audio = renderUntilSilent (scratch, { "--note", "60:100:1000" });
 
-    EXPECT_EQ (audio.getNumSamples(), 1000 + static_cast<int> (std::ceil (zel::host::zelPadMaximumTailSeconds() * sampleRate)));
+    EXPECT_EQ (audio.getNumSamples(), 1000 + static_cast<int> (std::ceil (zel::host::zelPadMaximumTailSeconds * sampleRate)));
     EXPECT_GT (audio.getMagnitude (audio.getNumSamples() - 4800, 4800), 0.001f);
 }
 } // namespace

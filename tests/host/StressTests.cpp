@@ -1,7 +1,7 @@
+#include "plugin/ParameterTable.h"
 #include "tests/host/HostedPlugin.h"
 #include "tools/host/HostedParameters.h"
 #include "tools/host/ScreenCapture.h"
-#include "tools/host/ZelPadParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -392,7 +392,7 @@ private:
 std::vector<juce::AudioProcessorParameter*> nineParameters (juce::AudioPluginInstance& instance)
 {
     std::vector<juce::AudioProcessorParameter*> parameters;
-    for (const auto& known : zel::host::zelPadParameters())
+    for (const auto& known : Params::table)
         if (auto* parameter = zel::host::findParameter (instance, known.id))
             parameters.push_back (parameter);
     return parameters;

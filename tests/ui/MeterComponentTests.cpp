@@ -1,4 +1,4 @@
-#include "tests/ui/ObsidianColours.h"
+#include "tests/support/ObsidianColours.h"
 #include "ui/MeterComponent.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,4 @@
-#include "plugin/PluginProcessor.h"
-#include "tests/ui/ObsidianColours.h"
-#include "ui/LabeledKnob.h"
+#include "tests/support/ObsidianColours.h"
 #include "ui/ZelLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +7,7 @@
 
 namespace
 {
-// Knobs keep the slider's default sweep: 1.2 pi to 2.8 pi.
+// The editor's knobs keep the slider's default sweep: 1.2 pi to 2.8 pi.
 const juce::Slider::RotaryParameters sweep { juce::MathConstants<float>::pi * 1.2f, juce::MathConstants<float>::pi * 2.8f, true };
 
 juce::Image drawKnob (int width, int height, float position)
@@ -63,18 +61,6 @@ bool isEmpty (const juce::Image& image)
     return true;
 }
 } // namespace
-
-// The drawing tests below assume the sweep the editor's knobs turn through.
-TEST (ZelLookAndFeel, KnobsTurnThroughTheSweepTheDrawingAssumes)
-{
-    PadProcessor processor;
-    const zel::ui::LabeledKnob knob (processor.apvts, "bright", "BRIGHT");
-    EXPECT_EQ (knob.slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
-    const auto turns = knob.slider.getRotaryParameters();
-    EXPECT_FLOAT_EQ (turns.startAngleRadians, sweep.startAngleRadians);
-    EXPECT_FLOAT_EQ (turns.endAngleRadians, sweep.endAngleRadians);
-    EXPECT_TRUE (turns.stopAtEnd);
-}
 
 TEST (ZelLookAndFeel, KnobWithoutRoomDrawsNothing)
 {

@@ -54,9 +54,18 @@ juce::int64 AutomationPlayer::lastPosition() const
     return points.empty() ? 0 : points.back().position;
 }
 
-void AutomationPlayer::beforeBlock (juce::AudioPluginInstance& instance, juce::int64 start, int numSamples)
+juce::Result AutomationPlayer::resolve (juce::AudioPluginInstance& instance)
 {
-    for (; next < points.size() && points[next].position < start + numSamples; ++next)
-        applyParameterSetting (instance, points[next].setting);
+    resolved.assign (points.size(), {});
+    for (size_t i = 0; i < points.size(); ++i)
+        if (const auto result = resolveParameterSetting (instance, points[i].setting, resolved[i]); result.failed())
+            return result;
+    return juce::Result::ok();
+}
+
+void AutomationPlayer::beforeBlock (juce::int64 start, int numSamples)
+{
+    for (; next < resolved.size() && points[next].position < start + numSamples; ++next)
+        applyParameterSetting (resolved[next]);
 }
 } // namespace zel::host

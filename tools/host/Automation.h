@@ -13,7 +13,8 @@ struct AutomationPoint
     ParameterSetting setting;
 };
 
-// Parses ID=POS:VALUE[,POS:VALUE...]: POS a sample position, VALUE as --param takes it.
+// Parses ID=POS:VALUE[,POS:VALUE...]: POS a sample position, VALUE as --param takes it. The ID
+// and the values are checked against the plug-in later (AutomationPlayer::resolve).
 juce::Result parseAutomation (const juce::String& text, std::vector<AutomationPoint>& points);
 
 // Sends the points in time order, each as a host's automation does, as the render reaches
@@ -25,11 +26,16 @@ public:
 
     juce::int64 lastPosition() const;
 
+    // Lets the plug-in read every point's value before the render starts; fails on the first
+    // one it refuses.
+    juce::Result resolve (juce::AudioPluginInstance& instance);
+
     // Applies every point inside [start, start + numSamples) not applied yet.
-    void beforeBlock (juce::AudioPluginInstance& instance, juce::int64 start, int numSamples);
+    void beforeBlock (juce::int64 start, int numSamples);
 
 private:
     std::vector<AutomationPoint> points;
+    std::vector<ResolvedSetting> resolved;
     size_t next = 0;
 };
 } // namespace zel::host

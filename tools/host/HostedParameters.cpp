@@ -1,38 +1,40 @@
 #include "tools/host/HostedParameters.h"
 
-#include "tools/host/ZelPadParameters.h"
-
 namespace zel::host
 {
 namespace
 {
 constexpr int maximumTextLength = 1024;
 constexpr bool studioOneCompatibleIds = true; // JUCE's default for the IDs it gives VST3 parameters
+
+// VST3 hands a host only a hash of each string ID, so the IDs that zelpad's command line names
+// ZEL PAD's parameters by are the one thing about them it cannot ask the plug-in. Which of them
+// the plug-in has, and everything else about them, the plug-in says.
+const char* const zelPadIds[] { "bright", "motion", "shimmer", "odd", "attack", "release", "space", "drive", "volume" };
+
+// JUCE's LV2 hosting identifies a parameter by "des:" and its property URI, which JUCE's LV2
+// wrapper makes "<plug-in URI>:<string ID>".
+constexpr auto lv2IdPrefix = "des:";
 } // namespace
 
 juce::uint32 getVst3Id (const juce::AudioProcessorParameter& parameter)
 {
     if (const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
-        return static_cast<juce::uint32> (hosted->getParameterID().getLargeIntValue());
+        if (! hosted->getParameterID().startsWith (lv2IdPrefix))
+            return static_cast<juce::uint32> (hosted->getParameterID().getLargeIntValue());
     return 0;
 }
 
 juce::String findZelPadId (const juce::AudioProcessorParameter& parameter)
 {
-    // JUCE's LV2 hosting identifies a parameter by "des:" and its property URI, which JUCE's LV2
-    // wrapper makes "<plug-in URI>:<string ID>".
     if (const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
-        if (const auto lv2Id = hosted->getParameterID(); lv2Id.startsWith ("des:"))
-        {
-            const auto id = lv2Id.fromLastOccurrenceOf (":", false, false);
-            return findZelPadParameter (id) != nullptr ? id : juce::String();
-        }
+        if (const auto lv2Id = hosted->getParameterID(); lv2Id.startsWith (lv2IdPrefix))
+            return lv2Id.fromLastOccurrenceOf (":", false, false);
 
     const auto vst3Id = getVst3Id (parameter);
-
-    for (const auto& known : zelPadParameters())
-        if (juce::VST3ClientExtensions::convertJuceParameterId (known.id, studioOneCompatibleIds) == vst3Id)
-            return known.id;
+    for (const auto* id : zelPadIds)
+        if (juce::VST3ClientExtensions::convertJuceParameterId (id, studioOneCompatibleIds) == vst3Id)
+            return id;
 
     return {};
 }
@@ -65,14 +67,6 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instanc
 {
     for (auto* parameter : instance.getParameters())
         if (parameter->isAutomatable() && findZelPadId (*parameter) == id)
-            return parameter;
-    return nullptr;
-}
-
-juce::AudioProcessorParameter* findParameterByName (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* parameter : instance.getParameters())
-        if (parameter->getName (maximumTextLength) == name)
             return parameter;
     return nullptr;
 }

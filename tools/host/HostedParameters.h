@@ -6,7 +6,7 @@
 
 namespace zel::host
 {
-// One automatable parameter as a VST3 host sees it. Values are normalised (0 to 1);
+// One automatable parameter as a host sees it. Values are normalised (0 to 1);
 // the texts are the plug-in's own.
 struct HostedParameter
 {
@@ -27,14 +27,9 @@ std::vector<HostedParameter> listAutomatableParameters (juce::AudioPluginInstanc
 // The VST3 ID of a hosted parameter.
 juce::uint32 getVst3Id (const juce::AudioProcessorParameter& parameter);
 
-// ZEL PAD's string ID of a hosted parameter, VST3 or LV2. The VST3 IDs JUCE gives a plug-in's
-// parameters are hashes of their string IDs, so matching the hashes maps them exactly; the LV2
-// property URIs end in the string IDs.
+// ZEL PAD's string ID of a hosted parameter, VST3 or LV2; empty for the wrappers' own.
 juce::String findZelPadId (const juce::AudioProcessorParameter& parameter);
 
-// The hosted parameter with ZEL PAD's string ID `id`, or null.
+// The hosted automatable parameter with ZEL PAD's string ID `id`, or null.
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& id);
-
-// The hosted parameter called `name`, or null.
-juce::AudioProcessorParameter* findParameterByName (juce::AudioPluginInstance& instance, const juce::String& name);
 } // namespace zel::host

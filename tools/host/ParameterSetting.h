@@ -4,19 +4,30 @@
 
 namespace zel::host
 {
-// "id=value" from the command line: a ZEL PAD parameter and a value, a plain number in its own
+// "id=value" from the command line: a parameter's ID and a value, a plain number in its own
 // units or one of its value texts ("50 %", "300 ms", "-6 dB").
 struct ParameterSetting
 {
     juce::String id;
     juce::String valueText;
-    double value = 0.0;
 };
 
-// Accepts only known IDs, and plain decimal numbers or value texts within the parameter's range.
+// Splits "id=value"; fails only when there is no '='. What the ID and the value mean is the
+// plug-in's to say (resolveParameterSetting).
 juce::Result parseParameterSetting (const juce::String& text, ParameterSetting& setting);
 
-// Sets the hosted parameter the way a host's automation would: the plug-in turns the value
-// into its normalised form (through its own text parser), the host sends that.
-juce::Result applyParameterSetting (juce::AudioPluginInstance& instance, const ParameterSetting& setting);
+// A setting the plug-in accepted: the parameter and the normalised value it read.
+struct ResolvedSetting
+{
+    juce::AudioProcessorParameter* parameter = nullptr;
+    float normalisedValue = 0.0f;
+};
+
+// Finds the parameter and lets the plug-in read the value through its own text parser, after
+// refusing what it would misread: text that is neither a plain number nor a number in a unit of
+// the parameter's own value texts, and values outside the range those texts show at either end.
+juce::Result resolveParameterSetting (juce::AudioPluginInstance& instance, const ParameterSetting& setting, ResolvedSetting& resolved);
+
+// Sets the parameter the way a host's automation would.
+void applyParameterSetting (const ResolvedSetting& setting);
 } // namespace zel::host

@@ -14,15 +14,29 @@ juce::File findModuleBinary (const juce::File& bundle)
     return bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
 }
 
-juce::Result checkBundle (const juce::File& bundle)
+juce::Result checkBundle (const juce::File& bundle, PluginFormat& format)
 {
     if (! bundle.exists())
         return juce::Result::fail ("no plug-in at " + bundle.getFullPathName());
 
-    if (! bundle.isDirectory() || ! bundle.hasFileExtension (".vst3") || ! findModuleBinary (bundle).existsAsFile())
-        return juce::Result::fail (bundle.getFullPathName() + " is not a VST3 bundle (expected a folder *.vst3 with Contents/x86_64-linux/*.so)");
+    if (bundle.isDirectory() && bundle.hasFileExtension (".vst3") && findModuleBinary (bundle).existsAsFile())
+    {
+        format = PluginFormat::vst3;
+        return juce::Result::ok();
+    }
+    if (bundle.isDirectory() && bundle.hasFileExtension (".lv2") && bundle.getChildFile ("manifest.ttl").existsAsFile())
+    {
+        format = PluginFormat::lv2;
+        return juce::Result::ok();
+    }
 
-    return juce::Result::ok();
+    return juce::Result::fail (bundle.getFullPathName()
+                               + " is not a plug-in bundle (expected a folder *.vst3 with Contents/x86_64-linux/*.so, or *.lv2 with manifest.ttl)");
+}
+
+PluginFormat formatOf (const juce::AudioPluginInstance& instance)
+{
+    return instance.getPluginDescription().pluginFormatName == juce::LV2PluginFormat::getFormatName() ? PluginFormat::lv2 : PluginFormat::vst3;
 }
 
 namespace
@@ -51,45 +65,15 @@ std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat&
 
     return instance;
 }
-} // namespace
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
-                                                       double sampleRate,
-                                                       int blockSize,
-                                                       juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> loadVst3Plugin (const juce::File& bundle, double sampleRate, int blockSize, juce::String& error)
 {
-    if (const auto checked = checkBundle (bundle); checked.failed())
-    {
-        error = checked.getErrorMessage();
-        return nullptr;
-    }
-
     juce::VST3PluginFormat format;
     return instantiate (format, bundle.getFullPathName(), "could not load a VST3 plug-in from " + bundle.getFullPathName(), sampleRate, blockSize, error);
 }
 
-juce::Result checkLv2Bundle (const juce::File& bundle)
+std::unique_ptr<juce::AudioPluginInstance> loadLv2Plugin (const juce::File& bundle, double sampleRate, int blockSize, juce::String& error)
 {
-    if (! bundle.exists())
-        return juce::Result::fail ("no plug-in at " + bundle.getFullPathName());
-
-    if (! bundle.isDirectory() || ! bundle.hasFileExtension (".lv2") || ! bundle.getChildFile ("manifest.ttl").existsAsFile())
-        return juce::Result::fail (bundle.getFullPathName() + " is not an LV2 bundle (expected a folder *.lv2 with manifest.ttl)");
-
-    return juce::Result::ok();
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadLv2Plugin (const juce::File& bundle,
-                                                          double sampleRate,
-                                                          int blockSize,
-                                                          juce::String& error)
-{
-    if (const auto checked = checkLv2Bundle (bundle); checked.failed())
-    {
-        error = checked.getErrorMessage();
-        return nullptr;
-    }
-
     Lv2BundleContents contents;
     if (const auto read = readLv2Bundle (bundle, contents); read.failed())
     {
@@ -117,5 +101,22 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2Plugin (const juce::File& bund
     // loading the folder and naming the URI keeps it quiet.
     format.searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, false);
     return instantiate (format, contents.pluginUri, "could not load an LV2 plug-in from " + bundle.getFullPathName(), sampleRate, blockSize, error);
+}
+} // namespace
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
+                                                       double sampleRate,
+                                                       int blockSize,
+                                                       juce::String& error)
+{
+    PluginFormat format {};
+    if (const auto checked = checkBundle (bundle, format); checked.failed())
+    {
+        error = checked.getErrorMessage();
+        return nullptr;
+    }
+
+    return format == PluginFormat::lv2 ? loadLv2Plugin (bundle, sampleRate, blockSize, error)
+                                       : loadVst3Plugin (bundle, sampleRate, blockSize, error);
 }
 } // namespace zel::host

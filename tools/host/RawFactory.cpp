@@ -127,8 +127,11 @@ private:
 
 juce::Result readRawFactory (const juce::File& bundle, FactoryInfo& info)
 {
-    if (const auto checked = checkBundle (bundle); checked.failed())
+    PluginFormat format {};
+    if (const auto checked = checkBundle (bundle, format); checked.failed())
         return checked;
+    if (format != PluginFormat::vst3)
+        return juce::Result::fail (bundle.getFullPathName() + " is not a VST3 bundle and has no VST3 factory");
 
     OpenModule module (findModuleBinary (bundle));
     if (! module.isOpen())

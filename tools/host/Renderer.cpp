@@ -107,28 +107,4 @@ juce::int64 render (juce::AudioPluginInstance& instance,
     instance.releaseResources();
     return rendered;
 }
-
-juce::AudioBuffer<float> renderToBuffer (juce::AudioPluginInstance& instance,
-                                         const juce::MidiMessageSequence& sequence,
-                                         const RenderSettings& settings)
-{
-    std::vector<std::vector<float>> channels;
-
-    render (instance, sequence, settings, [&] (const juce::AudioBuffer<float>& block)
-    {
-        channels.resize (static_cast<size_t> (block.getNumChannels()));
-        for (size_t channel = 0; channel < channels.size(); ++channel)
-        {
-            const auto* samples = block.getReadPointer (static_cast<int> (channel));
-            channels[channel].insert (channels[channel].end(), samples, samples + block.getNumSamples());
-        }
-        return true;
-    });
-
-    const auto numSamples = channels.empty() ? 0 : static_cast<int> (channels.front().size());
-    juce::AudioBuffer<float> result (static_cast<int> (channels.size()), numSamples);
-    for (size_t channel = 0; channel < channels.size(); ++channel)
-        result.copyFrom (static_cast<int> (channel), 0, channels[channel].data(), numSamples);
-    return result;
-}
 } // namespace zel::host

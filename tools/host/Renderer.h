@@ -10,6 +10,10 @@ namespace zel::host
 // Below this level (-120 dBFS) a sample counts as silence.
 constexpr float silenceLevel = 1.0e-6f;
 
+// The longest ZEL PAD can go on sounding after its last event: its longest release (12 s), then
+// its longest reverb decay (6 s to fall 60 dB) twice over to reach -120 dBFS, and a margin.
+constexpr double zelPadMaximumTailSeconds = 12.0 + 2.0 * 6.0 + 2.0;
+
 struct RenderSettings
 {
     double sampleRate = 48000.0;
@@ -44,9 +48,4 @@ juce::int64 render (juce::AudioPluginInstance& instance,
                     const juce::MidiMessageSequence& sequence,
                     const RenderSettings& settings,
                     const BlockSink& sink);
-
-// The same, collected in one buffer.
-juce::AudioBuffer<float> renderToBuffer (juce::AudioPluginInstance& instance,
-                                         const juce::MidiMessageSequence& sequence,
-                                         const RenderSettings& settings);
 } // namespace zel::host

@@ -2,7 +2,7 @@
 
 #include "tools/host/PresetFile.h"
 
-#include <cstring>
+#include <string_view>
 
 namespace zel::host
 {
@@ -13,18 +13,22 @@ namespace
 constexpr auto hostStateTag = "VST3PluginState";
 constexpr auto componentStateTag = "IComponent";
 
-// A bare component state is ZEL PAD's value tree, named PARAMETERS, followed by the trailer
-// JUCE's VST3 wrapper ends it with.
-constexpr char stateTreeStart[] = "PARAMETERS";
-constexpr char wrapperTrailer[] = "JUCEPrivateData";
-
-bool isBareComponentState (const juce::MemoryBlock& bytes)
+// Whether the bytes begin and end as every state the plug-in's component saves does: the
+// name of its state's root up to the first zero byte, and the trailer after the last zero
+// byte. The plug-in shows both by saving its own.
+bool isComponentStateOf (juce::AudioPluginInstance& instance, const juce::MemoryBlock& bytes)
 {
-    const auto startSize = sizeof (stateTreeStart); // with the name's terminating zero
-    const auto trailerSize = sizeof (wrapperTrailer) - 1;
-    const auto* data = static_cast<const char*> (bytes.getData());
-    return bytes.getSize() >= startSize + trailerSize && std::memcmp (data, stateTreeStart, startSize) == 0
-        && std::memcmp (data + bytes.getSize() - trailerSize, wrapperTrailer, trailerSize) == 0;
+    const auto own = getComponentState (instance);
+    const std::string_view ownView (static_cast<const char*> (own.getData()), own.getSize());
+    const std::string_view view (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const auto firstZero = ownView.find ('\0');
+    if (firstZero == std::string_view::npos)
+        return false;
+
+    const auto head = ownView.substr (0, firstZero + 1);
+    const auto tail = ownView.substr (ownView.rfind ('\0') + 1);
+    return view.size() >= head.size() + tail.size() && view.substr (0, head.size()) == head
+        && view.substr (view.size() - tail.size()) == tail;
 }
 } // namespace
 
@@ -63,14 +67,8 @@ juce::Result readStateFile (const juce::File& file, const juce::String& classId,
 
     state.isPreset = looksLikePresetFile (state.bytes);
     if (state.isPreset)
-    {
         if (const auto checked = checkPresetFile (state.bytes, classId); checked.failed())
             return juce::Result::fail ("cannot use state file " + path + ": " + checked.getErrorMessage());
-        return juce::Result::ok();
-    }
-
-    if (! isBareComponentState (state.bytes))
-        return juce::Result::fail ("cannot use state file " + path + ": it is neither a VST3 preset of ZEL PAD nor a state zelpad saved");
 
     return juce::Result::ok();
 }
@@ -79,6 +77,9 @@ juce::Result applyStateFile (juce::AudioPluginInstance& instance, const StateFil
 {
     if (state.isPreset)
         return setPresetFile (instance, state.bytes);
+
+    if (! isComponentStateOf (instance, state.bytes))
+        return juce::Result::fail ("it is neither a VST3 preset of ZEL PAD nor a state zelpad saved");
 
     setComponentState (instance, state.bytes);
     return juce::Result::ok();

@@ -20,9 +20,11 @@ struct StateFile
     juce::MemoryBlock bytes;
 };
 
-// Fails with one line naming the file unless it is a preset of the class `classId` or a bare
-// component state of ZEL PAD.
+// Fails with one line naming the file unless it can be read, and is a preset of the class
+// `classId` when it begins as a preset does.
 juce::Result readStateFile (const juce::File& file, const juce::String& classId, StateFile& state);
 
+// Restores the state as a host does; a bare state the plug-in's component would not have saved
+// is refused.
 juce::Result applyStateFile (juce::AudioPluginInstance& instance, const StateFile& state);
 } // namespace zel::host

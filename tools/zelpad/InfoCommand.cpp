@@ -192,8 +192,12 @@ int runInfo (const InfoOptions& options)
 {
     const auto bundle = options.plugin.empty() ? host::defaultPluginPath() : resolvePath (options.plugin);
 
+    host::PluginFormat format {};
+    if (const auto checked = host::checkBundle (bundle, format); checked.failed())
+        return reportError (checked.getErrorMessage(), exitFailure);
+
     // An LV2 bundle has no VST3 factory to read.
-    const auto isLv2 = bundle.hasFileExtension (".lv2");
+    const auto isLv2 = format == host::PluginFormat::lv2;
     std::optional<host::FactoryInfo> factory;
     if (! isLv2)
     {
@@ -204,8 +208,7 @@ int runInfo (const InfoOptions& options)
     }
 
     juce::String error;
-    const auto instance = isLv2 ? host::loadLv2Plugin (bundle, infoSampleRate, infoBlockSize, error)
-                                : host::loadPlugin (bundle, infoSampleRate, infoBlockSize, error);
+    const auto instance = host::loadPlugin (bundle, infoSampleRate, infoBlockSize, error);
     if (instance == nullptr)
         return reportError (error, exitFailure);
 

@@ -36,8 +36,10 @@ int runPreset (const PresetOptions& options)
     const auto instance = host::loadPlugin (options.setup.bundle(), presetSampleRate, presetBlockSize, error);
     if (instance == nullptr)
         return reportError (error, exitFailure);
-    if (const auto configured = options.setup.apply (*instance); configured.failed())
-        return reportError (configured.getErrorMessage(), exitFailure);
+    if (host::formatOf (*instance) != host::PluginFormat::vst3)
+        return reportError ("a .vstpreset is made from the VST3 bundle, not from " + options.setup.bundle().getFullPathName(), exitFailure);
+    if (const auto status = options.setup.apply (*instance, "preset"); status != 0)
+        return status;
 
     const auto preset = host::getPresetFile (*instance);
     if (preset.isEmpty())

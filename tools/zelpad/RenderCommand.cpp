@@ -15,7 +15,6 @@
 #include "tools/host/Renderer.h"
 #include "tools/host/RenderProgress.h"
 #include "tools/host/StateFile.h"
-#include "tools/host/ZelPadParameters.h"
 
 #include <cmath>
 #include <iostream>
@@ -51,15 +50,6 @@ struct RenderOptions
     bool quiet = false;
 };
 
-juce::String parameterTable()
-{
-    juce::String table;
-    for (const auto& parameter : host::zelPadParameters())
-        table << "  " << parameter.id.paddedRight (' ', 9) << juce::String (parameter.minimum) << " to " << juce::String (parameter.maximum)
-              << (parameter.unit.isEmpty() ? juce::String() : " " + parameter.unit) << "\n";
-    return table;
-}
-
 juce::String helpText()
 {
     return "Renders through the plug-in, block by block as a host would, into an audio file whose format\n"
@@ -70,7 +60,7 @@ juce::String helpText()
            "keeps pointing at the new file, a device, FIFO or socket is written into. Before rendering,\n"
            "the output's size is estimated and refused when its file system has less room.\n\n"
            "Length without --samples or --seconds: until every note has ended and the output has stayed\n"
-           "below -120 dBFS for 1 s after the last event (note, MIDI or automation), and at most " + juce::String (host::zelPadMaximumTailSeconds())
+           "below -120 dBFS for 1 s after the last event (note, MIDI or automation), and at most " + juce::String (host::zelPadMaximumTailSeconds)
            + " s after\nit (the longest release, the longest reverb decay to silence and a margin), so a held note\n"
            "cannot run on forever.\n\n"
            "Before processing, --state-in is applied first, then --program, then each --param. An\n"
@@ -79,7 +69,7 @@ juce::String helpText()
            "On a terminal, a render that takes more than two seconds shows one progress line on stderr.\n"
            "SIGINT, SIGTERM and SIGHUP remove the temporary file, leave any existing output as it was, and\n"
            "exit with 130, 143 or 129.\n\n"
-           "Parameter IDs and ranges:\n" + parameterTable();
+           "The plug-in's parameters, with their IDs, value texts and ranges: zelpad info.\n";
 }
 
 juce::Result checkNote (const juce::String& text)
@@ -132,7 +122,7 @@ juce::Result planRender (const RenderOptions& options, RenderPlan& plan)
 
     plan.settings.sampleRate = options.rate;
     plan.settings.blockSize = options.block;
-    plan.settings.maximumTailSeconds = host::zelPadMaximumTailSeconds();
+    plan.settings.maximumTailSeconds = host::zelPadMaximumTailSeconds;
     if (options.samplesOption->count() > 0)
         plan.settings.numSamples = options.samples;
     if (options.secondsOption->count() > 0)
@@ -179,8 +169,11 @@ int runRender (const RenderOptions& options)
         return reportUsageError ("render", planned.getErrorMessage());
 
     const auto bundle = options.setup.bundle();
-    if (const auto checked = host::checkBundle (bundle); checked.failed())
+    host::PluginFormat format {};
+    if (const auto checked = host::checkBundle (bundle, format); checked.failed())
         return reportError (checked.getErrorMessage(), exitFailure);
+    if (format != host::PluginFormat::vst3 && (! options.stateIn.empty() || plan.stateOutput.has_value()))
+        return reportError ("--state-in and --state-out take VST3 presets, which need the VST3 bundle", exitFailure);
 
     juce::MidiMessageSequence midiFile;
     if (! options.midi.empty())
@@ -216,14 +209,16 @@ int runRender (const RenderOptions& options)
     if (stateIn.has_value())
         if (const auto applied = host::applyStateFile (*instance, *stateIn); applied.failed())
             return reportError ("cannot use state file " + resolvePath (options.stateIn).getFullPathName() + ": " + applied.getErrorMessage(), exitFailure);
-    if (const auto configured = options.setup.apply (*instance); configured.failed())
-        return reportError (configured.getErrorMessage(), exitFailure);
+    if (const auto status = options.setup.apply (*instance, "render"); status != 0)
+        return status;
+    if (const auto resolved = automation.resolve (*instance); resolved.failed())
+        return reportUsageError ("render", "--automate: " + resolved.getErrorMessage());
 
     host::AudioFileWriter writer;
     if (const auto opened = writer.open (plan.output, plan.format, options.rate, options.channels); opened.failed())
         return reportError (opened.getErrorMessage(), exitFailure);
 
-    plan.settings.beforeEachBlock = [&] (juce::int64 start, int numSamples) { automation.beforeBlock (*instance, start, numSamples); };
+    plan.settings.beforeEachBlock = [&] (juce::int64 start, int numSamples) { automation.beforeBlock (start, numSamples); };
     host::RenderProgress progress (plan.settings.sampleRate, longest, plan.settings.numSamples.has_value(), ! options.quiet);
     juce::int64 done = 0;
     float peak = 0.0f;

@@ -69,8 +69,8 @@ int runScreenshot (const ScreenshotOptions& options)
     const auto instance = host::loadPlugin (options.setup.bundle(), screenshotSampleRate, screenshotBlockSize, error);
     if (instance == nullptr)
         return reportError (error, exitFailure);
-    if (const auto configured = options.setup.apply (*instance); configured.failed())
-        return reportError (configured.getErrorMessage(), exitFailure);
+    if (const auto status = options.setup.apply (*instance, "screenshot"); status != 0)
+        return status;
 
     juce::Image image;
     if (const auto captured = host::captureEditor (*instance, notes, screenshotSampleRate, screenshotBlockSize, image); captured.failed())

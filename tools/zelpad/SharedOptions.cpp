@@ -1,5 +1,7 @@
 #include "tools/zelpad/SharedOptions.h"
 
+#include "tools/zelpad/Commands.h"
+
 #include "tools/host/PluginLoader.h"
 #include "tools/host/Programs.h"
 
@@ -40,7 +42,7 @@ CLI::Option* addRepeatable (CLI::App& command, const std::string& name, std::vec
 
 void PluginSetup::addTo (CLI::App& command)
 {
-    command.add_option ("--plugin", plugin, "VST3 bundle (default ~/.vst3/ZEL PAD.vst3)");
+    command.add_option ("--plugin", plugin, "VST3 or LV2 bundle (default ~/.vst3/ZEL PAD.vst3)");
     programOption = command.add_option ("--program", program,
                                         "select factory program N (from 0) first, through the host's program parameter; like any VST3 host, "
                                         "this cannot re-select the current program (a fresh instance is on program 0 with the parameters "
@@ -61,21 +63,22 @@ juce::File PluginSetup::bundle() const
     return plugin.empty() ? host::defaultPluginPath() : resolvePath (plugin);
 }
 
-juce::Result PluginSetup::apply (juce::AudioPluginInstance& instance) const
+int PluginSetup::apply (juce::AudioPluginInstance& instance, const juce::String& command) const
 {
     if (programOption->count() > 0)
         if (const auto selected = host::selectProgram (instance, program); selected.failed())
-            return selected;
+            return reportError (selected.getErrorMessage(), exitFailure);
 
     for (const auto& text : parameters)
     {
         host::ParameterSetting setting;
-        if (const auto parsed = host::parseParameterSetting (juce::String::fromUTF8 (text.c_str()), setting); parsed.failed())
-            return parsed;
-        if (const auto applied = host::applyParameterSetting (instance, setting); applied.failed())
-            return applied;
+        host::parseParameterSetting (juce::String::fromUTF8 (text.c_str()), setting);
+        host::ResolvedSetting resolved;
+        if (const auto read = host::resolveParameterSetting (instance, setting, resolved); read.failed())
+            return reportUsageError (command, "--param: " + read.getErrorMessage());
+        host::applyParameterSetting (resolved);
     }
-    return juce::Result::ok();
+    return 0;
 }
 
 juce::File resolvePath (const std::string& path)

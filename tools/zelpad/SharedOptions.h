@@ -32,8 +32,10 @@ struct PluginSetup
     void addTo (CLI::App& command);
     juce::File bundle() const;
 
-    // Selects the program, then sets each parameter, as a host would.
-    juce::Result apply (juce::AudioPluginInstance& instance) const;
+    // Selects the program, then sets each parameter, as a host would. Returns 0, or reports
+    // the failure and returns its exit status: a value the plug-in refuses is a usage error
+    // of `command`.
+    int apply (juce::AudioPluginInstance& instance, const juce::String& command) const;
 };
 
 // Names relative to the working directory, as a shell user means them.

@@ -1,16 +1,17 @@
-#include "tools/host/PluginState.h"
+#include "tests/host/PluginState.h"
 
+#include "tools/host/PluginLoader.h"
 #include "tools/host/StateFile.h"
 
 #include <cstring>
 
-namespace zel::host
+namespace zel::test
 {
 namespace
 {
 bool isLv2 (const juce::AudioPluginInstance& instance)
 {
-    return instance.getPluginDescription().pluginFormatName == juce::LV2PluginFormat::getFormatName();
+    return host::formatOf (instance) == host::PluginFormat::lv2;
 }
 
 // JUCE's VST3 wrapper follows the processor's bytes with 8 zero bytes, data of its own, that
@@ -72,7 +73,7 @@ juce::MemoryBlock stateFromLv2Document (const juce::AudioPluginInstance& instanc
 juce::MemoryBlock getPluginStateBytes (juce::AudioPluginInstance& instance)
 {
     if (! isLv2 (instance))
-        return withoutJucePrivateData (getComponentState (instance));
+        return withoutJucePrivateData (host::getComponentState (instance));
 
     juce::MemoryBlock document;
     instance.getStateInformation (document);
@@ -84,11 +85,11 @@ void setPluginStateBytes (juce::AudioPluginInstance& instance, const juce::Memor
     if (! isLv2 (instance))
     {
         // Without the private data, the wrapper hands all of the bytes to the processor.
-        setComponentState (instance, bytes);
+        host::setComponentState (instance, bytes);
         return;
     }
 
     const auto document = lv2StateDocument (instance, bytes).toStdString();
     instance.setStateInformation (document.data(), static_cast<int> (document.size()));
 }
-} // namespace zel::host
+} // namespace zel::test

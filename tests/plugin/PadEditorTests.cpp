@@ -1,8 +1,8 @@
 #include "plugin/Params.h"
+#include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Presets.h"
-#include "tests/ui/ObsidianColours.h"
-#include "ui/LabeledKnob.h"
+#include "tests/support/ObsidianColours.h"
 #include "ui/MeterComponent.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>

@@ -1,4 +1,4 @@
-#include "tools/host/BusArrangement.h"
+#include "tests/host/BusArrangement.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wzero-as-null-pointer-constant", "-Wsign-conversion", "-Wextra-semi")
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -8,7 +8,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <optional>
 
-namespace zel::host
+namespace zel::test
 {
 namespace
 {
@@ -68,4 +68,4 @@ bool proposeOutputArrangement (juce::AudioPluginInstance& instance, const juce::
     processor->release();
     return accepted;
 }
-} // namespace zel::host
+} // namespace zel::test
