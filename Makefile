@@ -36,21 +36,34 @@ export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 # limit of 64 held locks and it aborts on an internal check.
 export TSAN_OPTIONS := halt_on_error=1:detect_deadlocks=0:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 
-.PHONY: all deps build test test-unit test-sanitize test-asan test-tsan fuzz-replay fuzz demo install uninstall deb bench screenshot spectrogram clean
+.PHONY: all deps build format format-check test test-unit test-sanitize test-asan test-tsan fuzz-replay fuzz demo install uninstall deb bench screenshot spectrogram clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
+# Warnings in our own code are errors in every GCC build `make` configures (the clang fuzz build
+# only fuzzes); WERROR=OFF to build past one.
+WERROR ?= ON
+
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZELPAD_WERROR=$(WERROR)
 
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Everything: the suite with the validator, then the sanitized suite, the fuzzer's fixed run and the threaded tests under TSan.
-test: test-unit test-sanitize
+# Every C++ source of ours, laid out by .clang-format (Debian 12's clang-format 14).
+sources = $(shell git ls-files '*.cpp' '*.h')
+
+format: deps
+	clang-format -i $(sources)
+
+format-check: deps
+	clang-format --dry-run --Werror $(sources)
+
+# Everything: the layout check, the suite with the validator, then the sanitized suite, the fuzzer's fixed run and the threaded tests under TSan.
+test: format-check test-unit test-sanitize
 
 # ZELPAD_TEST_SYSTEM_PACKAGE: the package is also installed with apt-get and removed (as root only).
 test-unit: build
@@ -60,13 +73,13 @@ test-unit: build
 test-sanitize: test-asan fuzz-replay test-tsan
 
 build-asan/build.ninja:
-	cmake -S . -B build-asan $(sanitizer_flags) -DZELPAD_VALIDATE=OFF -DZELPAD_SANITIZE=address
+	cmake -S . -B build-asan $(sanitizer_flags) -DZELPAD_VALIDATE=OFF -DZELPAD_SANITIZE=address -DZELPAD_WERROR=$(WERROR)
 
 $(FUZZ_BUILD_DIR)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) $(sanitizer_flags) -DZELPAD_FUZZ=ON -DZELPAD_BUILD_TESTS=OFF
 
 build-tsan/build.ninja:
-	cmake -S . -B build-tsan $(sanitizer_flags) -DZELPAD_VALIDATE=OFF -DZELPAD_SANITIZE=thread
+	cmake -S . -B build-tsan $(sanitizer_flags) -DZELPAD_VALIDATE=OFF -DZELPAD_SANITIZE=thread -DZELPAD_WERROR=$(WERROR)
 
 test-asan: deps build-asan/build.ninja
 	cmake --build build-asan -j $(JOBS)

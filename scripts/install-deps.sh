@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang pkg-config make ccache dpkg-dev ca-certificates xz-utils
+  cmake ninja-build g++ clang clang-format pkg-config make ccache dpkg-dev ca-certificates xz-utils
   libasound2-dev libjack-jackd2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libxcomposite-dev libxrender-dev libfreetype-dev libfontconfig1-dev
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libgl-dev
