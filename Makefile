@@ -60,7 +60,7 @@ format: deps
 	clang-format -i $(sources)
 
 format-check: deps
-	clang-format --dry-run --Werror $(sources)
+	@clang-format --dry-run --Werror $(sources)
 
 # Everything: the layout check, the suite with the validator, then the sanitized suite, the fuzzer's fixed run and the threaded tests under TSan.
 test: format-check test-unit test-sanitize
