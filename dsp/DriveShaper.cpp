@@ -44,7 +44,7 @@ constexpr double lowestExponent = -80.0;
 // e^r = 1 + r + r^2 P(r), P fitted to within 2e-17 relative of e^r. The scale
 // 2^n is built from n's bits rather than asked of the library, so the whole
 // stays vectorisable.
-inline double expOfNonPositive(double x)
+inline double expOfNonPositive (double x)
 {
     const double shifted = x * log2e + roundingShift;
     const double n = shifted - roundingShift;
@@ -64,10 +64,10 @@ inline double expOfNonPositive(double x)
     // n's two's complement sits in the low bits of `shifted`; moving it into the
     // exponent field and adding the bias gives 2^n.
     std::uint64_t shiftedBits;
-    std::memcpy(&shiftedBits, &shifted, sizeof shiftedBits);
+    std::memcpy (&shiftedBits, &shifted, sizeof shiftedBits);
     const std::uint64_t scaleBits = (shiftedBits << 52) + (std::uint64_t { 1023 } << 52);
     double scale;
-    std::memcpy(&scale, &scaleBits, sizeof scale);
+    std::memcpy (&scale, &scaleBits, sizeof scale);
     return expR * scale;
 }
 
@@ -77,7 +77,7 @@ inline double expOfNonPositive(double x)
 // the result. Centring on sqrt 2 covers all of [1, 2] without a branch, which
 // would stop the loop from vectorising. t is e^(-2|u|), or next to nothing for
 // large |u|.
-inline double logCoshFrom(double u, double t)
+inline double logCoshFrom (double u, double t)
 {
     const double s = 1.0 + t;
     // Exactly what rounding 1 + t dropped.
@@ -91,78 +91,78 @@ inline double logCoshFrom(double u, double t)
     const double q23 = 0.28571428625975487 + w * 0.22222211134795081;
     const double q45 = 0.18182889125261723 + w * 0.15331721600556042;
     const double q = (q01 + w2 * q23) + w4 * (q45 + w2 * 0.14616449685043406);
-    return (std::abs(u) - halfLn2) + (2.0 * z + (z * w) * q);
+    return (std::abs (u) - halfLn2) + (2.0 * z + (z * w) * q);
 }
 
 // u and result must not overlap.
-inline void logCoshInto(const double* u, double* result, int count)
+inline void logCoshInto (const double* u, double* result, int count)
 {
     // Three short loops rather than one long one: next to the rest, the compiler
     // branches around the work it can fold for a clamped exponent and vectorises
     // nothing; and short bodies let more samples be in flight at once.
     for (int i = 0; i < count; ++i)
-        result[i] = std::max(-2.0 * std::abs(u[i]), lowestExponent);
+        result[i] = std::max (-2.0 * std::abs (u[i]), lowestExponent);
 
     for (int i = 0; i < count; ++i)
-        result[i] = expOfNonPositive(result[i]);
+        result[i] = expOfNonPositive (result[i]);
 
     for (int i = 0; i < count; ++i)
-        result[i] = logCoshFrom(u[i], result[i]);
+        result[i] = logCoshFrom (u[i], result[i]);
 }
 } // namespace
 
 namespace
 {
-double readAtRunTime(float value)
+double readAtRunTime (float value)
 {
     const volatile float stored = value;
-    return static_cast<double>(stored);
+    return static_cast<double> (stored);
 }
 } // namespace
 
-DriveShaper::DriveShaper(float newBias)
-    : bias(readAtRunTime(newBias)),
-      tanhBias(std::tanh(bias)),
-      lastGain(std::numeric_limits<float>::quiet_NaN()),
-      lastMidpoint(std::numeric_limits<double>::quiet_NaN())
+DriveShaper::DriveShaper (float newBias)
+    : bias (readAtRunTime (newBias)),
+      tanhBias (std::tanh (bias)),
+      lastGain (std::numeric_limits<float>::quiet_NaN()),
+      lastMidpoint (std::numeric_limits<double>::quiet_NaN())
 {
     clearHistory();
 }
 
-std::size_t DriveShaper::slotFor(int channel)
+std::size_t DriveShaper::slotFor (int channel)
 {
-    return static_cast<std::size_t>(std::clamp(channel, 0, numSlots - 1));
+    return static_cast<std::size_t> (std::clamp (channel, 0, numSlots - 1));
 }
 
-void DriveShaper::logCosh(const double* u, double* result, int count)
+void DriveShaper::logCosh (const double* u, double* result, int count)
 {
-    logCoshInto(u, result, count);
+    logCoshInto (u, result, count);
 }
 
 void DriveShaper::clearHistory()
 {
-    logCoshInto(&bias, &restAntiderivative, 1);
+    logCoshInto (&bias, &restAntiderivative, 1);
     for (auto& slot : history)
         slot = { bias, restAntiderivative };
 }
 
 bool DriveShaper::isAtRest() const
 {
-    return std::all_of(history.begin(), history.end(), [this](const History& slot) {
+    return std::all_of (history.begin(), history.end(), [this] (const History& slot) {
         return slot.previousInput == bias && slot.previousAntiderivative == restAntiderivative;
     });
 }
 
-void DriveShaper::process(int channel, float* samples, const float* gains, int numSamples)
+void DriveShaper::process (int channel, float* samples, const float* gains, int numSamples)
 {
-    auto& slot = history[slotFor(channel)];
+    auto& slot = history[slotFor (channel)];
     for (int start = 0; start < numSamples; start += chunkSize)
-        processChunk(samples + start, gains + start, std::min(chunkSize, numSamples - start), slot);
+        processChunk (samples + start, gains + start, std::min (chunkSize, numSamples - start), slot);
 }
 
-void DriveShaper::processChunk(float* samples, const float* gains, int numSamples, History& slot)
+void DriveShaper::processChunk (float* samples, const float* gains, int numSamples, History& slot)
 {
-    const auto count = static_cast<std::size_t>(numSamples);
+    const auto count = static_cast<std::size_t> (numSamples);
 
     // Element 0 carries the previous sample in, so sample i steps from element i to i + 1.
     std::array<double, chunkSize + 1> u;
@@ -171,9 +171,9 @@ void DriveShaper::processChunk(float* samples, const float* gains, int numSample
     f[0] = slot.previousAntiderivative;
 
     for (std::size_t i = 0; i < count; ++i)
-        u[i + 1] = static_cast<double>(samples[i]) * static_cast<double>(gains[i]) + bias;
+        u[i + 1] = static_cast<double> (samples[i]) * static_cast<double> (gains[i]) + bias;
 
-    logCoshInto(u.data() + 1, f.data() + 1, numSamples);
+    logCoshInto (u.data() + 1, f.data() + 1, numSamples);
 
     // Every quotient first, in a loop that vectorises; then the rare small steps,
     // whose quotients (0 / 0 in silence) are dropped.
@@ -183,30 +183,30 @@ void DriveShaper::processChunk(float* samples, const float* gains, int numSample
 
     for (std::size_t i = 0; i < count; ++i)
     {
-        const double mean = std::abs(u[i + 1] - u[i]) < antiAliasingThreshold ? midpointTanh((u[i] + u[i + 1]) * 0.5) : y[i];
-        samples[i] = normaliserFor(gains[i]) * static_cast<float>(mean - tanhBias);
+        const double mean = std::abs (u[i + 1] - u[i]) < antiAliasingThreshold ? midpointTanh ((u[i] + u[i + 1]) * 0.5) : y[i];
+        samples[i] = normaliserFor (gains[i]) * static_cast<float> (mean - tanhBias);
     }
 
     slot.previousInput = u[count];
     slot.previousAntiderivative = f[count];
 }
 
-float DriveShaper::normaliserFor(float gain)
+float DriveShaper::normaliserFor (float gain)
 {
     if (gain != lastGain)
     {
         lastGain = gain;
-        lastNormaliser = static_cast<float>(1.0 / std::tanh(static_cast<double>(gain)));
+        lastNormaliser = static_cast<float> (1.0 / std::tanh (static_cast<double> (gain)));
     }
     return lastNormaliser;
 }
 
-double DriveShaper::midpointTanh(double midpoint)
+double DriveShaper::midpointTanh (double midpoint)
 {
     if (midpoint != lastMidpoint)
     {
         lastMidpoint = midpoint;
-        lastMidpointTanh = std::tanh(midpoint);
+        lastMidpointTanh = std::tanh (midpoint);
     }
     return lastMidpointTanh;
 }

@@ -23,10 +23,10 @@ public:
     // The bias is read back through a volatile, so tanh(bias) is always the C
     // library's at run time: a compiler folding it at build time might round it
     // differently. Starts at rest (see clearHistory()).
-    explicit DriveShaper(float bias);
+    explicit DriveShaper (float bias);
 
     // In place, for one channel; gains[i] is the gain of samples[i]. Any numSamples >= 0.
-    void process(int channel, float* samples, const float* gains, int numSamples);
+    void process (int channel, float* samples, const float* gains, int numSamples);
 
     // Every slot to what silence leaves behind: u at the bias and its ln cosh,
     // as process() computes them. Silence after it comes out as exact zeros from
@@ -41,21 +41,21 @@ public:
         double previousInput = 0.0;
         double previousAntiderivative = 0.0;
     };
-    const History& getHistory(int channel) const { return history[slotFor(channel)]; }
+    const History& getHistory (int channel) const { return history[slotFor (channel)]; }
 
     // result[i] = ln cosh(u[i]), within a few units in the last place of the
     // result for |u| up to 40, and of |u| - ln 2 beyond; finite for every finite u.
     // u and result must not overlap.
-    static void logCosh(const double* u, double* result, int count);
+    static void logCosh (const double* u, double* result, int count);
 
     // The antiderivative is computed this many samples at a time.
     static constexpr int chunkSize = 64;
 
 private:
-    static std::size_t slotFor(int channel);
-    void processChunk(float* samples, const float* gains, int numSamples, History& slot);
-    float normaliserFor(float gain);
-    double midpointTanh(double midpoint);
+    static std::size_t slotFor (int channel);
+    void processChunk (float* samples, const float* gains, int numSamples, History& slot);
+    float normaliserFor (float gain);
+    double midpointTanh (double midpoint);
 
     double bias;
     double tanhBias;

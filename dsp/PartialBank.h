@@ -31,48 +31,48 @@ public:
         avx2,
         avx512
     };
-    static bool isAvailable(InstructionSet set);
+    static bool isAvailable (InstructionSet set);
     static InstructionSet fastestAvailable();
 
     // A set the processor lacks falls back to SSE2, which every x86-64 has.
-    explicit PartialBank(InstructionSet set = fastestAvailable());
+    explicit PartialBank (InstructionSet set = fastestAvailable());
 
     // What holds for one rendered block. Partials from `active` on are silent
     // and keep their phase and drift.
     struct Block
     {
         int active = 0;
-        float step = 0.0f;                                  // drift step scale
-        alignas(32) std::array<float, numPartials> gain {};   // everything in a partial's level but its drift
-        alignas(32) std::array<double, numPartials> incrementL {};
-        alignas(32) std::array<double, numPartials> incrementR {};
+        float step = 0.0f; // drift step scale
+        alignas (32) std::array<float, numPartials> gain {}; // everything in a partial's level but its drift
+        alignas (32) std::array<double, numPartials> incrementL {};
+        alignas (32) std::array<double, numPartials> incrementR {};
     };
 
     // A new note: seeds the generator and draws each partial's two start phases
     // and its start drift from it, partial by partial.
-    void start(std::int64_t seed);
+    void start (std::int64_t seed);
 
     // Writes (not adds) numSamples sums of the active partials into left and
     // right, advancing phases, drifts and the generator.
-    void render(const Block& block, float* left, float* right, int numSamples);
+    void render (const Block& block, float* left, float* right, int numSamples);
 
     const Random48& getRandom() const { return random; }
 
 private:
-    void updateSteps(const double* incrementL, const double* incrementR);
-    void anchor(int active);
+    void updateSteps (const double* incrementL, const double* incrementR);
+    void anchor (int active);
 
     InstructionSet instructionSet;
     Random48 random;
 
-    alignas(64) std::array<double, numPartials> phaseL {};
-    alignas(64) std::array<double, numPartials> phaseR {};
-    alignas(64) std::array<float, numPartials> drift {};
+    alignas (64) std::array<double, numPartials> phaseL {};
+    alignas (64) std::array<double, numPartials> phaseR {};
+    alignas (64) std::array<float, numPartials> drift {};
 
     // Each oscillator's sine and cosine, and its per-sample rotation.
-    alignas(64) std::array<double, numPartials> sinL {}, cosL {}, sinR {}, cosR {};
-    alignas(64) std::array<double, numPartials> stepSinL {}, stepCosL {}, stepSinR {}, stepCosR {};
-    alignas(32) std::array<double, numPartials> stepIncrementL {}, stepIncrementR {};
+    alignas (64) std::array<double, numPartials> sinL {}, cosL {}, sinR {}, cosR {};
+    alignas (64) std::array<double, numPartials> stepSinL {}, stepCosL {}, stepSinR {}, stepCosR {};
+    alignas (32) std::array<double, numPartials> stepIncrementL {}, stepIncrementR {};
     int samplesSinceAnchor = 0;
     bool stepsKnown = false;
 };

@@ -18,25 +18,25 @@ public:
     static constexpr std::uint64_t increment = 11;
     static constexpr std::uint64_t mask = 0xffffffffffffULL;
 
-    void setSeed(std::int64_t newSeed) { state = static_cast<std::uint64_t>(newSeed); }
+    void setSeed (std::int64_t newSeed) { state = static_cast<std::uint64_t> (newSeed); }
     std::uint64_t getState() const { return state & mask; }
 
     std::uint32_t nextBits()
     {
         state = (state * multiplier + increment) & mask;
-        return static_cast<std::uint32_t>(state >> 16);
+        return static_cast<std::uint32_t> (state >> 16);
     }
 
     // In [0, 1), as the framework computes them.
     double nextDouble() { return nextBits() / (std::numeric_limits<std::uint32_t>::max() + 1.0); }
     float nextFloat()
     {
-        const float result = static_cast<float>(nextBits()) / (static_cast<float>(std::numeric_limits<std::uint32_t>::max()) + 1.0f);
-        return std::min(result, 1.0f - std::numeric_limits<float>::epsilon());
+        const float result = static_cast<float> (nextBits()) / (static_cast<float> (std::numeric_limits<std::uint32_t>::max()) + 1.0f);
+        return std::min (result, 1.0f - std::numeric_limits<float>::epsilon());
     }
 
     // As many draws as `draws` at once, by repeated squaring of the step.
-    void skip(std::uint64_t draws)
+    void skip (std::uint64_t draws)
     {
         std::uint64_t totalMultiplier = 1, totalIncrement = 0;
         std::uint64_t powerMultiplier = multiplier, powerIncrement = increment;

@@ -16,15 +16,15 @@ class Reverb
 public:
     // Sizes every memory for the rate, applies the default settings
     // (decay 2.5 s, size 1.0, damping 0.41, pre-delay 20 ms) and clears all state.
-    void prepare(double newSampleRate);
+    void prepare (double newSampleRate);
 
     // Out-of-range settings are limited: decay to at least 0.1 s, each line to
     // 1 .. capacity - 1 samples, the pre-delay to its memory. Clears nothing.
-    void setParameters(float decaySeconds, float size, float dampingCoefficient, float preDelayMs);
+    void setParameters (float decaySeconds, float size, float dampingCoefficient, float preDelayMs);
 
     // In place: sample j of both channels is read before it is overwritten.
     // Must not be called before prepare().
-    void process(float* left, float* right, int numSamples);
+    void process (float* left, float* right, int numSamples);
 
     // Silences the tail; keeps lengths, gains, damping and pre-delay.
     void reset();
@@ -35,11 +35,11 @@ public:
     bool isSilent() const;
 
     // Read-only views of the derived settings, for tests and diagnostics.
-    int getLineLength(std::size_t i) const { return lineLengths[i]; }
-    std::size_t getLineCapacity(std::size_t i) const { return lineCapacities[i]; }
-    float getLineGain(std::size_t i) const { return lineGains[i]; }
-    int getAllpassLength(std::size_t k) const { return allpassLengths[k]; }
-    std::size_t getAllpassCapacity(std::size_t k) const { return allpasses[k].size(); }
+    int getLineLength (std::size_t i) const { return lineLengths[i]; }
+    std::size_t getLineCapacity (std::size_t i) const { return lineCapacities[i]; }
+    float getLineGain (std::size_t i) const { return lineGains[i]; }
+    int getAllpassLength (std::size_t k) const { return allpassLengths[k]; }
+    std::size_t getAllpassCapacity (std::size_t k) const { return allpasses[k].size(); }
     int getPreDelaySamples() const { return preDelaySamples; }
     std::size_t getPreDelayCapacity() const { return preDelayBuffer.size(); }
 
@@ -54,9 +54,9 @@ private:
     // the diffused signal is sized once.
     static constexpr int chunkLength = 512;
 
-    void diffuse(const float* left, const float* right, int numSamples);
-    void runLines(float* left, float* right, int numSamples);
-    void countZeroWrites(int numSamples);
+    void diffuse (const float* left, const float* right, int numSamples);
+    void runLines (float* left, float* right, int numSamples);
+    void countZeroWrites (int numSamples);
 
     double sampleRate = 48000.0;
     // What every line was fed, one frame of eight per sample (even lines, then
@@ -67,19 +67,19 @@ private:
     std::array<std::vector<float>, numAllpasses> allpasses;
     std::vector<float> preDelayBuffer;
     std::vector<float> diffused;
-    std::array<double, numLines> lineTimesMs{};
-    std::array<std::size_t, numLines> lineCapacities{};
-    std::array<int, numLines> lineLengths{};
-    std::array<float, numLines> lineGains{};
-    std::array<float, numLines> dampState{};
-    std::array<int, numAllpasses> allpassLengths{};
-    std::array<int, numAllpasses> allpassWritePos{};
+    std::array<double, numLines> lineTimesMs {};
+    std::array<std::size_t, numLines> lineCapacities {};
+    std::array<int, numLines> lineLengths {};
+    std::array<float, numLines> lineGains {};
+    std::array<float, numLines> dampState {};
+    std::array<int, numAllpasses> allpassLengths {};
+    std::array<int, numAllpasses> allpassWritePos {};
     // How many of the latest writes into each memory were zeros, counted only
     // over silent input and up to the memory's size; at its size, the memory
     // holds nothing else.
     int zeroHistoryRows = 0;
     int zeroPreDelayWrites = 0;
-    std::array<int, numAllpasses> zeroAllpassWrites{};
+    std::array<int, numAllpasses> zeroAllpassWrites {};
     int historyWritePos = 0;
     int preDelayWritePos = 0;
     int preDelaySamples = 0;

@@ -71,11 +71,10 @@ void MasterChain::silence()
 
 bool MasterChain::restsOnSilence (int numChannels, int numOutputs) const
 {
-    const auto resting = [] (const juce::SmoothedValue<float>& gain, float target)
-    { return ! gain.isSmoothing() && juce::exactlyEqual (gain.getTargetValue(), target); };
+    const auto resting = [] (const juce::SmoothedValue<float>& gain, float target) { return ! gain.isSmoothing() && juce::exactlyEqual (gain.getTargetValue(), target); };
 
     return resting (driveGain, driveGainTarget()) && resting (outputGain, outputGainTarget()) && driveShaper.isAtRest()
-           && (! spaceRuns (numChannels, numOutputs) || reverb.isSilent());
+        && (! spaceRuns (numChannels, numOutputs) || reverb.isSilent());
 }
 
 // Below the threshold the reverb is frozen, not flushed: its tail resumes when space returns.
@@ -133,7 +132,6 @@ void MasterChain::applyVolume (juce::AudioBuffer<float>& buffer, int numSamples,
             buffer.getWritePointer (channel)[i] *= gain;
     }
 }
-
 
 void MasterChain::publishLevel (const juce::AudioBuffer<float>& buffer, int numSamples, std::atomic<float>& level)
 {

@@ -53,8 +53,7 @@ juce::SynthesiserVoice* PadSynthesiser::findVoiceToSteal (juce::SynthesiserSound
     if (top == low)
         top = nullptr;
 
-    const auto oldest = [&] (auto&& accept) -> juce::SynthesiserVoice*
-    {
+    const auto oldest = [&] (auto&& accept) -> juce::SynthesiserVoice* {
         const auto found = std::find_if (first, last, accept);
         return found != last ? *found : nullptr;
     };

@@ -9,16 +9,16 @@ namespace
 // The voice's recipe.
 constexpr float decaySeconds = 0.1f;
 constexpr float sustainLevel = 1.0f;
-constexpr double partialLimitRatio = 0.45;   // partials above this fraction of the rate stay silent
-constexpr float velocityDepth = 0.7f;        // level = velocity × depth + floor
+constexpr double partialLimitRatio = 0.45; // partials above this fraction of the rate stay silent
+constexpr float velocityDepth = 0.7f; // level = velocity × depth + floor
 constexpr float velocityFloor = 0.3f;
 constexpr juce::int64 noteSeedFactor = 15485863; // the note's seed is its number times this prime
-constexpr float brightnessDepth = 0.6f;     // each partial's rolloff base = bright × depth + floor
+constexpr float brightnessDepth = 0.6f; // each partial's rolloff base = bright × depth + floor
 constexpr float brightnessFloor = 0.4f;
 constexpr float driftStepPerMotion = 6e-05f;
 constexpr float evenWeightAtZeroOdd = 0.4f;
-constexpr double shimmerSpread = 0.0015;    // detune per partial at full shimmer...
-constexpr double detuneShare = 0.25;        // ...of which each side takes this share
+constexpr double shimmerSpread = 0.0015; // detune per partial at full shimmer...
+constexpr double detuneShare = 0.25; // ...of which each side takes this share
 constexpr float voiceGain = 0.35f;
 } // namespace
 

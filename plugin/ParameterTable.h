@@ -21,7 +21,7 @@ enum class Unit
 struct ParameterInfo
 {
     const char* id;
-    const char* name;    // what hosts show
+    const char* name; // what hosts show
     const char* caption; // what the editor's knob shows
     float minimum;
     float maximum;

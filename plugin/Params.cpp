@@ -23,7 +23,7 @@ long long gridSteps (float value)
 struct TypedUnit
 {
     std::string_view name; // lower case
-    double scale;          // to the parameter's own units
+    double scale; // to the parameter's own units
 };
 
 float parseWithUnits (const juce::String& text, std::initializer_list<TypedUnit> units)
@@ -62,8 +62,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     using Formatter = juce::String (*) (float, int);
     using Parser = float (*) (const juce::String&);
-    const auto textsFor = [] (Unit unit) -> std::pair<Formatter, Parser>
-    {
+    const auto textsFor = [] (Unit unit) -> std::pair<Formatter, Parser> {
         switch (unit)
         {
             case Unit::seconds: return { formatTime, parseTime };

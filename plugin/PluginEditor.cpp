@@ -95,8 +95,7 @@ PadEditor::PadEditor (PadProcessor& p)
     for (const auto& preset : Presets::getFactoryPresets())
         presetBox.addItem (preset.name, itemId++);
     presetBox.setSelectedId (padProcessor.getCurrentProgram() + 1, juce::dontSendNotification);
-    presetBox.onChange = [this]
-    {
+    presetBox.onChange = [this] {
         const int id = presetBox.getSelectedId();
         if (id > 0)
             padProcessor.setCurrentProgram (id - 1);

@@ -191,7 +191,7 @@ bool savesFaithfully (const juce::ValueTree& tree)
     juce::MemoryOutputStream rewritten;
     reread.writeToStream (rewritten);
     return written.getDataSize() == rewritten.getDataSize()
-           && std::memcmp (written.getData(), rewritten.getData(), written.getDataSize()) == 0;
+        && std::memcmp (written.getData(), rewritten.getData(), written.getDataSize()) == 0;
 }
 
 // Only a number restores a value: NaN, text, lists, binary data and a missing
@@ -219,8 +219,7 @@ juce::ValueTree prepareForRestore (const juce::ValueTree& tree, const juce::Arra
     // they were saved in, so a state restores and saves again byte for byte.
     juce::ValueTree clean (tree.getType());
     clean.copyPropertiesFrom (tree, nullptr);
-    const auto append = [&clean] (const juce::RangedAudioParameter& parameter, double value)
-    {
+    const auto append = [&clean] (const juce::RangedAudioParameter& parameter, double value) {
         clean.appendChild (juce::ValueTree (parameterType, { { idProperty, parameter.paramID }, { valueProperty, value } }), nullptr);
     };
 

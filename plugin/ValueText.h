@@ -49,7 +49,9 @@ inline std::optional<NumberAndUnit> splitNumberAndUnit (std::string_view text)
         if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
             ++exponent;
         if (isDigit (exponent))
-            for (i = exponent; isDigit (i); ++i) {}
+            for (i = exponent; isDigit (i); ++i)
+            {
+            }
     }
 
     NumberAndUnit result;

@@ -20,35 +20,35 @@ struct Rendered
 // A note's worth of blocks with settings that change between blocks: active
 // partial counts from none to all, block lengths across and beyond the chunk
 // and the re-anchoring interval.
-Rendered renderScript(Set set, unsigned scriptSeed)
+Rendered renderScript (Set set, unsigned scriptSeed)
 {
-    std::mt19937 rng(scriptSeed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::mt19937 rng (scriptSeed);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
 
-    PartialBank bank(set);
-    bank.start(static_cast<std::int64_t>(rng()) & 0xffffffffffff);
+    PartialBank bank (set);
+    bank.start (static_cast<std::int64_t> (rng()) & 0xffffffffffff);
 
     Rendered out;
     const int lengths[] { 1, 3, 64, 65, 500, 1024, 1500, 4096 };
     for (int block = 0; block < 40; ++block)
     {
         PartialBank::Block settings;
-        settings.active = static_cast<int>(rng() % (PartialBank::numPartials + 1));
-        settings.step = static_cast<float>(6e-05 * unit(rng));
-        const double fundamental = 0.0005 + 0.03 * unit(rng);
+        settings.active = static_cast<int> (rng() % (PartialBank::numPartials + 1));
+        settings.step = static_cast<float> (6e-05 * unit (rng));
+        const double fundamental = 0.0005 + 0.03 * unit (rng);
         for (int p = 0; p < settings.active; ++p)
         {
-            const auto at = static_cast<std::size_t>(p);
-            settings.gain[at] = static_cast<float>(unit(rng));
+            const auto at = static_cast<std::size_t> (p);
+            settings.gain[at] = static_cast<float> (unit (rng));
             settings.incrementL[at] = fundamental * (p + 1) * 0.999;
             settings.incrementR[at] = fundamental * (p + 1) * 1.001;
         }
 
-        const int length = lengths[rng() % std::size(lengths)];
-        std::vector<float> left(static_cast<std::size_t>(length)), right(static_cast<std::size_t>(length));
-        bank.render(settings, left.data(), right.data(), length);
-        out.left.insert(out.left.end(), left.begin(), left.end());
-        out.right.insert(out.right.end(), right.begin(), right.end());
+        const int length = lengths[rng() % std::size (lengths)];
+        std::vector<float> left (static_cast<std::size_t> (length)), right (static_cast<std::size_t> (length));
+        bank.render (settings, left.data(), right.data(), length);
+        out.left.insert (out.left.end(), left.begin(), left.end());
+        out.right.insert (out.right.end(), right.begin(), right.end());
     }
     out.randomState = bank.getRandom().getState();
     return out;
@@ -58,49 +58,49 @@ class PartialBankInstructionSetTest : public ::testing::TestWithParam<Set>
 {
 };
 
-TEST_P(PartialBankInstructionSetTest, GivesTheSameBitsAsTheSse2Build)
+TEST_P (PartialBankInstructionSetTest, GivesTheSameBitsAsTheSse2Build)
 {
-    if (! PartialBank::isAvailable(GetParam()))
+    if (! PartialBank::isAvailable (GetParam()))
         GTEST_SKIP() << "this processor lacks the instruction set";
 
     for (unsigned script = 1; script <= 4; ++script)
     {
-        const auto expected = renderScript(Set::sse2, script);
-        const auto actual = renderScript(GetParam(), script);
-        ASSERT_EQ(actual.randomState, expected.randomState);
-        ASSERT_EQ(actual.left.size(), expected.left.size());
-        EXPECT_EQ(std::memcmp(actual.left.data(), expected.left.data(), actual.left.size() * sizeof(float)), 0) << "script " << script;
-        EXPECT_EQ(std::memcmp(actual.right.data(), expected.right.data(), actual.right.size() * sizeof(float)), 0) << "script " << script;
+        const auto expected = renderScript (Set::sse2, script);
+        const auto actual = renderScript (GetParam(), script);
+        ASSERT_EQ (actual.randomState, expected.randomState);
+        ASSERT_EQ (actual.left.size(), expected.left.size());
+        EXPECT_EQ (std::memcmp (actual.left.data(), expected.left.data(), actual.left.size() * sizeof (float)), 0) << "script " << script;
+        EXPECT_EQ (std::memcmp (actual.right.data(), expected.right.data(), actual.right.size() * sizeof (float)), 0) << "script " << script;
     }
 }
 
 // Skipping ahead lands where drawing one at a time does.
-TEST(Random48, SkipEqualsDrawingOneByOne)
+TEST (Random48, SkipEqualsDrawingOneByOne)
 {
     for (std::uint64_t draws : { 0, 1, 2, 15, 16, 17, 1000, 65536 + 3 })
     {
         zel::Random48 drawn, skipped;
-        drawn.setSeed(15485863 * 60);
-        skipped.setSeed(15485863 * 60);
+        drawn.setSeed (15485863 * 60);
+        skipped.setSeed (15485863 * 60);
         for (std::uint64_t i = 0; i < draws; ++i)
             drawn.nextBits();
-        skipped.skip(draws);
-        EXPECT_EQ(skipped.getState(), drawn.getState()) << draws << " draws";
+        skipped.skip (draws);
+        EXPECT_EQ (skipped.getState(), drawn.getState()) << draws << " draws";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(InstructionSets, PartialBankInstructionSetTest, ::testing::Values(Set::avx2, Set::avx512),
-                         [](const auto& info) { return info.param == Set::avx2 ? std::string("Avx2") : std::string("Avx512"); });
+INSTANTIATE_TEST_SUITE_P (InstructionSets, PartialBankInstructionSetTest, ::testing::Values (Set::avx2, Set::avx512),
+                          [] (const auto& info) { return info.param == Set::avx2 ? std::string ("Avx2") : std::string ("Avx512"); });
 
-TEST(PartialBank, WithNothingActiveWritesSilenceAndDrawsNothing)
+TEST (PartialBank, WithNothingActiveWritesSilenceAndDrawsNothing)
 {
     PartialBank bank;
-    bank.start(12345);
+    bank.start (12345);
     const auto before = bank.getRandom().getState();
-    std::vector<float> left(100, 1.0f), right(100, 1.0f);
-    bank.render(PartialBank::Block {}, left.data(), right.data(), 100);
-    EXPECT_EQ(bank.getRandom().getState(), before);
-    EXPECT_EQ(left, std::vector<float>(100, 0.0f));
-    EXPECT_EQ(right, std::vector<float>(100, 0.0f));
+    std::vector<float> left (100, 1.0f), right (100, 1.0f);
+    bank.render (PartialBank::Block {}, left.data(), right.data(), 100);
+    EXPECT_EQ (bank.getRandom().getState(), before);
+    EXPECT_EQ (left, std::vector<float> (100, 0.0f));
+    EXPECT_EQ (right, std::vector<float> (100, 0.0f));
 }
 } // namespace

@@ -28,24 +28,24 @@ struct Settings
     float decaySeconds, size, damping, preDelayMs;
 };
 
-std::string describe(const Settings& s)
+std::string describe (const Settings& s)
 {
-    return "decay " + std::to_string(s.decaySeconds) + " s, size " + std::to_string(s.size) + ", damping "
-         + std::to_string(s.damping) + ", pre-delay " + std::to_string(s.preDelayMs) + " ms";
+    return "decay " + std::to_string (s.decaySeconds) + " s, size " + std::to_string (s.size) + ", damping "
+        + std::to_string (s.damping) + ", pre-delay " + std::to_string (s.preDelayMs) + " ms";
 }
 
-std::uint32_t bitsOf(float x)
+std::uint32_t bitsOf (float x)
 {
     std::uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
+    std::memcpy (&bits, &x, sizeof bits);
     return bits;
 }
 
 // Compares bit patterns: == would let -0 pass for +0.
-testing::AssertionResult bitIdentical(const std::vector<float>& actual, const std::vector<float>& expected)
+testing::AssertionResult bitIdentical (const std::vector<float>& actual, const std::vector<float>& expected)
 {
     for (std::size_t j = 0; j < actual.size(); ++j)
-        if (bitsOf(actual[j]) != bitsOf(expected[j]))
+        if (bitsOf (actual[j]) != bitsOf (expected[j]))
             return testing::AssertionFailure()
                 << "first mismatch at sample " << j << ": " << actual[j] << " instead of " << expected[j];
     return testing::AssertionSuccess();
@@ -62,18 +62,18 @@ class ReverbMatchesReference : public testing::TestWithParam<MatchCase>
 {
 };
 
-TEST_P(ReverbMatchesReference, EverySampleIsBitIdentical)
+TEST_P (ReverbMatchesReference, EverySampleIsBitIdentical)
 {
     const auto& c = GetParam();
-    std::mt19937 random(c.seed);
-    std::uniform_real_distribution<float> signal(-1.0f, 1.0f);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    const auto pick = [&random](const auto& table) { return table[random() % table.size()]; };
+    std::mt19937 random (c.seed);
+    std::uniform_real_distribution<float> signal (-1.0f, 1.0f);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    const auto pick = [&random] (const auto& table) { return table[random() % table.size()]; };
 
     zel::Reverb reverb;
     zel::reference::ReferenceReverb reference;
-    reverb.prepare(c.sampleRate);
-    reference.prepare(c.sampleRate);
+    reverb.prepare (c.sampleRate);
+    reference.prepare (c.sampleRate);
 
     Settings settings { 2.5f, 1.0f, 0.41f, 20.0f };
     bool heardSomething = false;
@@ -82,9 +82,9 @@ TEST_P(ReverbMatchesReference, EverySampleIsBitIdentical)
     {
         if (random() % 2 == 0)
         {
-            settings = { pick(decays), pick(sizes), unit(random), pick(preDelaysMs) };
-            reverb.setParameters(settings.decaySeconds, settings.size, settings.damping, settings.preDelayMs);
-            reference.setParameters(settings.decaySeconds, settings.size, settings.damping, settings.preDelayMs);
+            settings = { pick (decays), pick (sizes), unit (random), pick (preDelaysMs) };
+            reverb.setParameters (settings.decaySeconds, settings.size, settings.damping, settings.preDelayMs);
+            reference.setParameters (settings.decaySeconds, settings.size, settings.damping, settings.preDelayMs);
         }
         if (random() % 16 == 0)
         {
@@ -92,37 +92,37 @@ TEST_P(ReverbMatchesReference, EverySampleIsBitIdentical)
             reference.reset();
         }
 
-        const auto numSamples = static_cast<std::size_t>(pick(blockSizes));
-        std::vector<float> left(numSamples), right(numSamples);
+        const auto numSamples = static_cast<std::size_t> (pick (blockSizes));
+        std::vector<float> left (numSamples), right (numSamples);
         for (std::size_t j = 0; j < numSamples; ++j)
         {
-            left[j] = signal(random);
-            right[j] = signal(random);
+            left[j] = signal (random);
+            right[j] = signal (random);
         }
         auto expectedLeft = left;
         auto expectedRight = right;
 
-        reverb.process(left.data(), right.data(), static_cast<int>(numSamples));
-        reference.process(expectedLeft.data(), expectedRight.data(), static_cast<int>(numSamples));
+        reverb.process (left.data(), right.data(), static_cast<int> (numSamples));
+        reference.process (expectedLeft.data(), expectedRight.data(), static_cast<int> (numSamples));
 
-        const auto where = "block " + std::to_string(block) + " (" + std::to_string(numSamples) + " samples), "
-                         + describe(settings);
-        ASSERT_TRUE(bitIdentical(left, expectedLeft)) << "left, " << where;
-        ASSERT_TRUE(bitIdentical(right, expectedRight)) << "right, " << where;
+        const auto where = "block " + std::to_string (block) + " (" + std::to_string (numSamples) + " samples), "
+            + describe (settings);
+        ASSERT_TRUE (bitIdentical (left, expectedLeft)) << "left, " << where;
+        ASSERT_TRUE (bitIdentical (right, expectedRight)) << "right, " << where;
 
         for (float x : left)
             heardSomething = heardSomething || x != 0.0f;
     }
 
     // Matching silence would prove nothing.
-    EXPECT_TRUE(heardSomething);
+    EXPECT_TRUE (heardSomething);
 }
 
-INSTANTIATE_TEST_SUITE_P(
+INSTANTIATE_TEST_SUITE_P (
     Rates, ReverbMatchesReference,
-    testing::Values(MatchCase { "At22050", 22050.0, 1u }, MatchCase { "At44100", 44100.0, 2u },
-                    MatchCase { "At48000", 48000.0, 3u }, MatchCase { "At96000", 96000.0, 4u },
-                    MatchCase { "At192000", 192000.0, 5u }),
-    [](const testing::TestParamInfo<MatchCase>& param) { return std::string(param.param.name); });
+    testing::Values (MatchCase { "At22050", 22050.0, 1u }, MatchCase { "At44100", 44100.0, 2u },
+                     MatchCase { "At48000", 48000.0, 3u }, MatchCase { "At96000", 96000.0, 4u },
+                     MatchCase { "At192000", 192000.0, 5u }),
+    [] (const testing::TestParamInfo<MatchCase>& param) { return std::string (param.param.name); });
 
 } // namespace

@@ -19,8 +19,7 @@ juce::StringArray chordArguments()
 {
     juce::StringArray arguments;
     for (const auto& note : zel::test::testChord())
-        arguments.addArray ({ "--note", juce::String (note.note) + ":" + juce::String (note.velocity) + ":" + juce::String (note.onSample) + ":"
-                                            + juce::String (note.offSample) });
+        arguments.addArray ({ "--note", juce::String (note.note) + ":" + juce::String (note.velocity) + ":" + juce::String (note.onSample) + ":" + juce::String (note.offSample) });
     arguments.addArray ({ "--seconds", juce::String (chordSeconds) });
     return arguments;
 }
@@ -28,8 +27,7 @@ juce::StringArray chordArguments()
 // The same chord rendered in this process through the same bundle: what every file must hold.
 const juce::AudioBuffer<float>& referenceChord()
 {
-    static const auto reference = []
-    {
+    static const auto reference = [] {
         const auto instance = zel::test::loadBuiltPlugin();
         return instance != nullptr ? zel::test::renderNotes (*instance, zel::test::testChord(), chordSeconds) : juce::AudioBuffer<float>();
     }();

@@ -61,8 +61,8 @@ bool proposeOutputArrangement (juce::AudioPluginInstance& instance, const juce::
     auto requested = *proposed;
     Vst::SpeakerArrangement actual = Vst::SpeakerArr::kEmpty;
     const auto accepted = processor->setBusArrangements (&noInputs, 0, &requested, 1) == kResultTrue
-                       && processor->getBusArrangement (Vst::kOutput, 0, actual) == kResultTrue
-                       && actual == requested;
+        && processor->getBusArrangement (Vst::kOutput, 0, actual) == kResultTrue
+        && actual == requested;
 
     processor->setBusArrangements (&noInputs, 0, &previous, 1);
     processor->release();

@@ -43,8 +43,7 @@ struct DemoRender
 // Rendered by zelpad on first use and kept for the rest of the run.
 const DemoRender& renderedDemo()
 {
-    static const auto demo = []
-    {
+    static const auto demo = [] {
         const zel::test::ScratchFolder scratch;
         DemoRender render;
         render.result = zel::test::runZelpad (zel::test::renderArguments (scratch.file ("demo.wav")));

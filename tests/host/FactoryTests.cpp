@@ -11,8 +11,7 @@ using zel::host::FactoryInfo;
 
 const FactoryInfo& builtFactory()
 {
-    static const FactoryInfo info = []
-    {
+    static const FactoryInfo info = [] {
         FactoryInfo read;
         const auto result = zel::host::readRawFactory (zel::test::builtBundle(), read);
         EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();

@@ -120,26 +120,22 @@ TEST_P (HostCallOrderPrepareTest, LeavesNoTraceInTheNotesThatFollow)
 INSTANTIATE_TEST_SUITE_P (BuiltBundle,
                           HostCallOrderPrepareTest,
                           ::testing::Values (PrepareCase { "TwiceWithoutRelease",
-                                                           [] (auto& instance)
-                                                           {
+                                                           [] (auto& instance) {
                                                                instance.prepareToPlay (testSampleRate, testBlockSize);
                                                                instance.prepareToPlay (testSampleRate, testBlockSize);
                                                            } },
                                              PrepareCase { "TwiceWithoutReleaseAtANewBlockSize",
-                                                           [] (auto& instance)
-                                                           {
+                                                           [] (auto& instance) {
                                                                instance.prepareToPlay (testSampleRate, 64);
                                                                instance.prepareToPlay (testSampleRate, testBlockSize);
                                                            } },
                                              PrepareCase { "TwiceWithoutReleaseAtANewRate",
-                                                           [] (auto& instance)
-                                                           {
+                                                           [] (auto& instance) {
                                                                instance.prepareToPlay (96000.0, testBlockSize);
                                                                instance.prepareToPlay (testSampleRate, testBlockSize);
                                                            } },
                                              PrepareCase { "ReleaseThenPrepareAgain",
-                                                           [] (auto& instance)
-                                                           {
+                                                           [] (auto& instance) {
                                                                instance.prepareToPlay (testSampleRate, testBlockSize);
                                                                instance.releaseResources();
                                                                instance.prepareToPlay (testSampleRate, testBlockSize);

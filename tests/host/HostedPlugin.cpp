@@ -1,8 +1,8 @@
 #include "tests/host/HostedPlugin.h"
 
+#include "plugin/ParameterTable.h"
 #include "tests/host/BuiltArtefacts.h"
 #include "tests/host/PluginState.h"
-#include "plugin/ParameterTable.h"
 #include "tools/host/HostedParameters.h"
 #include "tools/host/ParameterSetting.h"
 #include "tools/host/PluginLoader.h"
@@ -111,8 +111,7 @@ juce::AudioBuffer<float> renderToBuffer (juce::AudioPluginInstance& instance,
 {
     std::vector<std::vector<float>> channels;
 
-    host::render (instance, sequence, settings, [&] (const juce::AudioBuffer<float>& block)
-    {
+    host::render (instance, sequence, settings, [&] (const juce::AudioBuffer<float>& block) {
         channels.resize (static_cast<size_t> (block.getNumChannels()));
         for (size_t channel = 0; channel < channels.size(); ++channel)
         {

@@ -34,9 +34,7 @@ juce::AudioBuffer<float> renderWithZelpad (const juce::File& output, const Chain
     arguments.addArray ({ "--samples", juce::String (numSamples), "--channels", juce::String (chainCase.numChannels), "--block",
                           juce::String (chainCase.blockSize) });
     for (const auto& note : chord)
-        arguments.addArray ({ "--note", juce::StringArray { juce::String (note.number), juce::String (note.velocity), juce::String (note.on),
-                                                            juce::String (note.off) }
-                                            .joinIntoString (":") });
+        arguments.addArray ({ "--note", juce::StringArray { juce::String (note.number), juce::String (note.velocity), juce::String (note.on), juce::String (note.off) }.joinIntoString (":") });
     for (const auto& [id, value] : settings)
         arguments.addArray ({ "--param", juce::String (id) + "=" + value });
 
@@ -119,9 +117,8 @@ TEST_P (WholeChainTest, ThroughTheBuiltBundleMatchesTheClassesInProcessSampleFor
 INSTANTIATE_TEST_SUITE_P (BuiltBundle,
                           WholeChainTest,
                           ::testing::Values (ChainCase { 2, 512 }, ChainCase { 1, 512 }, ChainCase { 2, 100 }),
-                          [] (const auto& testInfo)
-                          {
+                          [] (const auto& testInfo) {
                               return std::string (testInfo.param.numChannels == 1 ? "Mono" : "Stereo") + "Block"
-                                   + std::to_string (testInfo.param.blockSize);
+                                  + std::to_string (testInfo.param.blockSize);
                           });
 } // namespace

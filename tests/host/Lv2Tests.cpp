@@ -1,7 +1,7 @@
 #include "plugin/ParameterTable.h"
 #include "tests/host/BuiltArtefacts.h"
-#include "tests/host/PluginState.h"
 #include "tests/host/HostedPlugin.h"
+#include "tests/host/PluginState.h"
 #include "tests/host/ScratchFolder.h"
 #include "tests/host/ZelpadRunner.h"
 #include "tools/host/HostedParameters.h"
@@ -175,9 +175,15 @@ struct DeclaredParameter
 };
 
 const DeclaredParameter declaredParameters[] {
-    { "bright", "Brightness", 0.0f, 1.0f, 0.5f },  { "motion", "Motion", 0.0f, 1.0f, 0.5f },      { "shimmer", "Shimmer", 0.0f, 1.0f, 0.4f },
-    { "odd", "Odd/Even", 0.0f, 1.0f, 0.5f },       { "attack", "Attack", 0.05f, 8.0f, 1.0f },     { "release", "Release", 0.05f, 12.0f, 2.5f },
-    { "space", "Space", 0.0f, 1.0f, 0.35f },       { "drive", "Drive", 0.0f, 1.0f, 0.1f },        { "volume", "Volume", -60.0f, 6.0f, -10.0f },
+    { "bright", "Brightness", 0.0f, 1.0f, 0.5f },
+    { "motion", "Motion", 0.0f, 1.0f, 0.5f },
+    { "shimmer", "Shimmer", 0.0f, 1.0f, 0.4f },
+    { "odd", "Odd/Even", 0.0f, 1.0f, 0.5f },
+    { "attack", "Attack", 0.05f, 8.0f, 1.0f },
+    { "release", "Release", 0.05f, 12.0f, 2.5f },
+    { "space", "Space", 0.0f, 1.0f, 0.35f },
+    { "drive", "Drive", 0.0f, 1.0f, 0.1f },
+    { "volume", "Volume", -60.0f, 6.0f, -10.0f },
 };
 
 TEST (Lv2HostingTest, SeesMidiInAStereoOutputAndTheFourPresets)
@@ -296,9 +302,15 @@ struct Edit
 };
 
 const Edit edits[] {
-    { "bright", "0.3", "30 %" },       { "motion", "0.7", "70 %" },    { "shimmer", "0.2", "20 %" },
-    { "odd", "0.9", "90 %" },          { "attack", "0.2", "200 ms" },  { "release", "3.25", "3.25 s" },
-    { "space", "0.6", "60 %" },        { "drive", "0.45", "45 %" },    { "volume", "-4.5", "-4.5 dB" },
+    { "bright", "0.3", "30 %" },
+    { "motion", "0.7", "70 %" },
+    { "shimmer", "0.2", "20 %" },
+    { "odd", "0.9", "90 %" },
+    { "attack", "0.2", "200 ms" },
+    { "release", "3.25", "3.25 s" },
+    { "space", "0.6", "60 %" },
+    { "drive", "0.45", "45 %" },
+    { "volume", "-4.5", "-4.5 dB" },
 };
 
 // A value read through the LV2 instance, in the plug-in's units: JUCE's LV2 hosting normalises

@@ -7,10 +7,10 @@
 namespace
 {
 constexpr short ticksPerQuarterNote = 480;
-constexpr int tempoChangeTick = 960;  // two beats at 120 bpm: 1.0 s
-constexpr int noteOnTick = 1440;      // then one beat at 60 bpm: 2.0 s in all
-constexpr int noteOffTick = 1920;     // one more beat: 3.0 s
-constexpr int noteOnSample = 96000;   // 2.0 s at 48 kHz
+constexpr int tempoChangeTick = 960; // two beats at 120 bpm: 1.0 s
+constexpr int noteOnTick = 1440; // then one beat at 60 bpm: 2.0 s in all
+constexpr int noteOffTick = 1920; // one more beat: 3.0 s
+constexpr int noteOnSample = 96000; // 2.0 s at 48 kHz
 constexpr int noteOffSample = 144000; // 3.0 s at 48 kHz
 
 // A file whose tempo halves before its note, so a fixed tempo would put the note elsewhere.

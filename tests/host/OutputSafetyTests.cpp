@@ -27,7 +27,9 @@ juce::StringArray renderInto (const juce::File& output, const juce::StringArray&
 
 bool isSymbolicLink (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
 }
 
@@ -56,8 +58,7 @@ TEST (OutputSafetyTest, AFifoIsWrittenIntoAndItsReaderGetsAValidFile)
     const auto received = scratch.file ("received.wav");
     ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    std::thread reader ([&]
-    {
+    std::thread reader ([&] {
         const auto from = open (fifo.getFullPathName().toRawUTF8(), O_RDONLY);
         juce::FileOutputStream to (received);
         char buffer[65536];
@@ -69,7 +70,9 @@ TEST (OutputSafetyTest, AFifoIsWrittenIntoAndItsReaderGetsAValidFile)
     reader.join();
 
     ASSERT_EQ (result.exitCode, 0) << result.standardError;
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ (stat (fifo.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE (S_ISFIFO (info.st_mode));
     zel::test::SoundFile sound;
@@ -164,8 +167,7 @@ TEST_P (InterruptedRenderTest, LeavesNoTemporaryFileAndTheOldOutputUntouched)
     RunningZelpad zelpad (renderInto (output, { "--seconds", "3000" }));
     // zelpad marks its temporary file for removal before it writes into it: once the file holds
     // audio, a signal finds it marked, however slowly the machine runs.
-    const auto writing = [&]
-    {
+    const auto writing = [&] {
         for (const auto& name : scratch.contents())
             if (! before.contains (name) && scratch.file (name).getSize() > 0)
                 return true;

@@ -53,10 +53,12 @@ juce::String lv2StateDocument (const juce::AudioPluginInstance& instance, const 
            "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n"
            "<urn:zelpad:restored-state>\n"
            "\ta pset:Preset ;\n"
-           "\tlv2:appliesTo <" + instance.getPluginDescription().fileOrIdentifier + "> ;\n"
-           "\tstate:state [\n"
-           "\t\t<" + stateProperty (instance) + "> \"" + bytes.toBase64Encoding() + "\"\n"
-           "\t] .\n";
+           "\tlv2:appliesTo <"
+        + instance.getPluginDescription().fileOrIdentifier + "> ;\n"
+                                                             "\tstate:state [\n"
+                                                             "\t\t<"
+        + stateProperty (instance) + "> \"" + bytes.toBase64Encoding() + "\"\n"
+                                                                         "\t] .\n";
 }
 
 juce::MemoryBlock stateFromLv2Document (const juce::AudioPluginInstance& instance, const juce::String& document)

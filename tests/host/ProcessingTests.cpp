@@ -1,5 +1,5 @@
-#include "tests/host/HostedPlugin.h"
 #include "tests/host/BusArrangement.h"
+#include "tests/host/HostedPlugin.h"
 #include "tools/host/Renderer.h"
 
 #include <gtest/gtest.h>
@@ -107,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P (BuiltBundle,
 
 TEST (HostedProcessingTest, AFreshInstancePlaysAtItsVolumeFromTheFirstSample)
 {
-    const auto render = [] (const char* volume)
-    {
+    const auto render = [] (const char* volume) {
         const auto instance = loadBuiltPlugin();
         EXPECT_NE (instance, nullptr);
         if (instance == nullptr)
@@ -146,7 +145,7 @@ TEST (HostedProcessingTest, AllSoundOffSilencesFromTheNextBlockOn)
         juce::MidiBuffer midi;
         if (block == 0)
             for (int note : { 48, 55, 64 })
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), 0);
         if (block == 20)
             midi.addEvent (juce::MidiMessage::allSoundOff (2), 100);
         buffer.clear();

@@ -14,8 +14,15 @@ using zel::test::normalisedValue;
 using zel::test::valueText;
 
 const std::map<juce::String, juce::String> defaultTexts {
-    { "bright", "50 %" },   { "motion", "50 %" }, { "shimmer", "40 %" }, { "odd", "50 %" },   { "attack", "1.00 s" },
-    { "release", "2.50 s" }, { "space", "35 %" },  { "drive", "10 %" },   { "volume", "-10.0 dB" },
+    { "bright", "50 %" },
+    { "motion", "50 %" },
+    { "shimmer", "40 %" },
+    { "odd", "50 %" },
+    { "attack", "1.00 s" },
+    { "release", "2.50 s" },
+    { "space", "35 %" },
+    { "drive", "10 %" },
+    { "volume", "-10.0 dB" },
 };
 
 std::map<juce::String, float> allValues (juce::AudioPluginInstance& instance)
@@ -62,8 +69,7 @@ TEST_P (ProgramSelectionTest, SetsTheParametersItListsAndKeepsTheRest)
     ASSERT_NE (instance, nullptr);
     const auto target = GetParam();
     auto expected = defaultTexts;
-    const auto select = [&] (int program)
-    {
+    const auto select = [&] (int program) {
         ASSERT_TRUE (zel::host::selectProgram (*instance, program).wasOk());
         for (const auto& [id, text] : programTexts[program])
             expected[id] = text;
@@ -133,8 +139,15 @@ std::unique_ptr<juce::AudioPluginInstance> loadEdited()
 
     EXPECT_TRUE (zel::host::selectProgram (*instance, 2).wasOk());
     const std::pair<const char*, const char*> edits[] {
-        { "bright", "0.3" },   { "motion", "0.7" },    { "shimmer", "0.2" }, { "odd", "0.9" },     { "attack", "0.2" },
-        { "release", "3.25" }, { "space", "0.6" },     { "drive", "0.45" },  { "volume", "-4.5" },
+        { "bright", "0.3" },
+        { "motion", "0.7" },
+        { "shimmer", "0.2" },
+        { "odd", "0.9" },
+        { "attack", "0.2" },
+        { "release", "3.25" },
+        { "space", "0.6" },
+        { "drive", "0.45" },
+        { "volume", "-4.5" },
     };
     for (const auto& [id, value] : edits)
         zel::test::setParameter (*instance, id, value);

@@ -14,9 +14,20 @@ using zel::test::ScratchFolder;
 
 // A chord through the whole master chain, with space, drive and volume away from their defaults.
 const juce::StringArray chordWithMasterChain {
-    "--note", "48:100:0:96000", "--note", "55:90:0:96000", "--note", "64:80:2400:96000",
-    "--param", "space=0.8",     "--param", "drive=0.6",    "--param", "volume=-3",
-    "--seconds", "3",
+    "--note",
+    "48:100:0:96000",
+    "--note",
+    "55:90:0:96000",
+    "--note",
+    "64:80:2400:96000",
+    "--param",
+    "space=0.8",
+    "--param",
+    "drive=0.6",
+    "--param",
+    "volume=-3",
+    "--seconds",
+    "3",
 };
 
 juce::AudioBuffer<float> renderWithCli (const juce::File& output, const juce::StringArray& extra)
@@ -95,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P (Zelpad,
                                              NotePlacement { 1000, 999 },
                                              NotePlacement { 1000, 1000 },
                                              NotePlacement { 7, 3333 }),
-                          [] (const auto& testInfo)
-                          { return "Block" + std::to_string (testInfo.param.blockSize) + "At" + std::to_string (testInfo.param.position); });
+                          [] (const auto& testInfo) { return "Block" + std::to_string (testInfo.param.blockSize) + "At" + std::to_string (testInfo.param.position); });
 
 TEST (RenderCommandTest, ValueTextsSetWhatTheirPlainNumbersSet)
 {

@@ -48,8 +48,7 @@ TEST_P (RenderUntilSilentTest, EndsOneSecondAfterTheSoundFallsBelowMinus120Dbfs)
     const ScratchFolder scratch;
     const auto& release = GetParam();
 
-    const auto audio = renderUntilSilent (scratch, { "--note", "60:110:0:" + juce::String (noteOff), "--param", juce::String ("release=") + release.release,
-                                                     "--param", juce::String ("space=") + release.space });
+    const auto audio = renderUntilSilent (scratch, { "--note", "60:110:0:" + juce::String (noteOff), "--param", juce::String ("release=") + release.release, "--param", juce::String ("space=") + release.space });
 
     const auto last = lastSound (audio);
     ASSERT_GT (last, noteOff);

@@ -32,8 +32,7 @@ bool readSoundFile (const juce::File& file, SoundFile& sound)
 juce::String soxiReport (const juce::File& file, juce::String& warnings)
 {
     const juce::TemporaryFile errors (".txt");
-    const auto run = [&] (const juce::StringArray& command)
-    {
+    const auto run = [&] (const juce::StringArray& command) {
         juce::StringArray shell { "/bin/sh", "-c", "err=$1; shift; exec \"$@\" 2>>\"$err\"", "sh", errors.getFile().getFullPathName() };
         shell.addArray (command);
         juce::ChildProcess process;

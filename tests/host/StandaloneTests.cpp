@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -396,18 +396,17 @@ protected:
     std::optional<Window> waitForWindow (StandaloneApp& app) const
     {
         std::optional<Window> mapped;
-        waitUntil ([&]
-                   {
-                       if (! app.isRunning())
-                           return true;
-                       const auto window = x.findWindow ("ZEL PAD", app.id());
-                       const auto attributes = window ? x.attributes (*window) : std::nullopt;
-                       // Under a sanitizer the window is sometimes mapped at 128 x 128 for a
-                       // moment before it takes its size; the editor's size is the one to judge.
-                       if (attributes && attributes->map_state == IsViewable && attributes->width >= editorWidth)
-                           mapped = window;
-                       return mapped.has_value();
-                   },
+        waitUntil ([&] {
+            if (! app.isRunning())
+                return true;
+            const auto window = x.findWindow ("ZEL PAD", app.id());
+            const auto attributes = window ? x.attributes (*window) : std::nullopt;
+            // Under a sanitizer the window is sometimes mapped at 128 x 128 for a
+            // moment before it takes its size; the editor's size is the one to judge.
+            if (attributes && attributes->map_state == IsViewable && attributes->width >= editorWidth)
+                mapped = window;
+            return mapped.has_value();
+        },
                    startTimeout);
         return mapped;
     }
@@ -456,8 +455,7 @@ TEST_F (StandaloneAppTest, ShowsTheEditorAndQuitsWhenItsWindowIsClosed)
     const juce::Rectangle<int> editor (border, attributes->height - border - editorHeight, editorWidth, editorHeight);
     const auto inset = editor.reduced (2);
     const std::vector<juce::Point<int>> corners { inset.getTopLeft(), inset.getTopRight(), inset.getBottomLeft(), inset.getBottomRight() };
-    const auto showsEditorBackground = [&] (juce::Point<int> position)
-    {
+    const auto showsEditorBackground = [&] (juce::Point<int> position) {
         const auto colour = x.pixel (*window, position);
         return colour && near (*colour, editorBackground);
     };

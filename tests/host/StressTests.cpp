@@ -177,8 +177,7 @@ TEST (StressSleepMeterTest, CountsWaitingForALockAnotherThreadHoldsAsSleep)
     std::atomic<pid_t> waiter { 0 };
     SleepMeter::Span span;
 
-    std::thread thread ([&]
-    {
+    std::thread thread ([&] {
         const SleepMeter meter;
         const auto start = meter.start();
         waiter = static_cast<pid_t> (gettid());
@@ -208,8 +207,7 @@ TEST (StressSleepMeterTest, DoesNotCountWaitingForACpuAsSleep)
     ASSERT_GE (cpu, 0);
     std::atomic<bool> rivalPinned { false };
     std::atomic<bool> measuring { true };
-    std::thread rival ([&]
-    {
+    std::thread rival ([&] {
         rivalPinned = pinToCpu (cpu);
         while (measuring)
         {
@@ -218,8 +216,7 @@ TEST (StressSleepMeterTest, DoesNotCountWaitingForACpuAsSleep)
 
     bool pinned = false;
     SleepMeter::Span span;
-    std::thread measured ([&]
-    {
+    std::thread measured ([&] {
         pinned = pinToCpu (cpu);
         const SleepMeter meter;
         const auto start = meter.start();
@@ -319,10 +316,10 @@ private:
     {
         switch (random.nextInt (8))
         {
-            case 0:  return 0;
-            case 1:  return 1;
-            case 2:  return maxBlockSize;
-            case 3:  return 2 + random.nextInt (63);
+            case 0: return 0;
+            case 1: return 1;
+            case 2: return maxBlockSize;
+            case 3: return 2 + random.nextInt (63);
             default: return 1 + random.nextInt (maxBlockSize);
         }
     }

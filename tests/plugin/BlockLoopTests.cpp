@@ -69,7 +69,7 @@ TEST_F (BlockLoop, AllNotesOffReleasesKeysAndVoices)
     prepare();
     juce::MidiBuffer chord;
     for (int note : { 48, 55, 60 })
-        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), 0);
     process (512, chord);
     processor.keyboardState.noteOn (1, 72, 1.0f);
     process (4096);
@@ -94,8 +94,7 @@ TEST_F (BlockLoop, AllSoundOffOnAnyChannelSilencesAtOnce)
     {
         SCOPED_TRACE ("channel " + juce::String (channel));
         PadProcessor p;
-        const auto setValue = [&p] (const char* id, float value)
-        {
+        const auto setValue = [&p] (const char* id, float value) {
             auto* parameter = p.apvts.getParameter (id);
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         };
@@ -108,7 +107,7 @@ TEST_F (BlockLoop, AllSoundOffOnAnyChannelSilencesAtOnce)
         juce::AudioBuffer<float> block (2, 512);
         juce::MidiBuffer chord;
         for (int note : { 48, 55, 60 })
-            chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+            chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), 0);
         p.processBlock (block, chord);
         juce::MidiBuffer none;
         p.processBlock (block, none);
@@ -129,7 +128,7 @@ TEST_F (BlockLoop, AllSoundOffOnAnyChannelSilencesAtOnce)
         // The whole instrument: the reverb's tail and the drive's memory go too, so the
         // next block is exact silence.
         for (int note : { 48, 55, 60 })
-            chord.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), 0);
+            chord.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8)100), 0);
         p.processBlock (block, chord);
         p.processBlock (block, none);
         juce::MidiBuffer panic;
@@ -188,7 +187,7 @@ TEST_F (BlockLoop, EightVoicesAtMostWithStealing)
     prepare();
     juce::MidiBuffer midi;
     for (int note = 40; note < 52; ++note)
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 90), note - 40);
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)90), note - 40);
     process (512, midi);
 
     int sounding = 0;

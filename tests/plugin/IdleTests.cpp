@@ -144,6 +144,5 @@ TEST_P (IdleTest, SkippingSilenceGivesTheSameBitsAsWorkingItOut)
 INSTANTIATE_TEST_SUITE_P (RatesAndBlockSizes, IdleTest,
                           ::testing::Values (IdleCase { 44100.0, 512 }, IdleCase { 48000.0, 64 }, IdleCase { 96000.0, 1000 },
                                              IdleCase { 22050.0, 4096 }),
-                          [] (const auto& info)
-                          { return std::to_string (static_cast<int> (info.param.sampleRate)) + "HzIn" + std::to_string (info.param.blockSize); });
+                          [] (const auto& info) { return std::to_string (static_cast<int> (info.param.sampleRate)) + "HzIn" + std::to_string (info.param.blockSize); });
 } // namespace

@@ -162,8 +162,7 @@ TEST_F (MasterChainTest, SilenceGivesExactZerosFromTheFirstSampleAfterEveryPrepa
 TEST_F (MasterChainTest, AFreshInstancePlaysAtItsVolumeFromTheFirstSample)
 {
     // Volume is the last stage: at -60 dB every sample is the 0 dB sample times 0.001.
-    auto render = [] (float volume)
-    {
+    auto render = [] (float volume) {
         PadProcessor p;
         auto* parameter = p.apvts.getParameter ("volume");
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (volume));

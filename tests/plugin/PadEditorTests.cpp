@@ -31,8 +31,8 @@ void PrintTo (const Rectangle<ValueType>& rectangle, std::ostream* os)
 namespace
 {
 // The knobs' parameters in grid order.
-const char* const knobParameters[] { Params::bright, Params::motion, Params::shimmer, Params::odd,   Params::attack,
-                                     Params::release, Params::space, Params::drive,   Params::volume };
+const char* const knobParameters[] { Params::bright, Params::motion, Params::shimmer, Params::odd, Params::attack,
+                                     Params::release, Params::space, Params::drive, Params::volume };
 
 template <typename Type>
 std::vector<Type*> childrenOfType (juce::Component& parent)
@@ -179,8 +179,15 @@ TEST_F (PadEditorTest, LaysOutTheWindow)
     };
 
     const Place places[] {
-        { "BRIGHT", 18, 80 },  { "MOTION", 104, 80 }, { "SHIMMER", 190, 80 }, { "ODD/EVEN", 276, 80 }, { "ATK", 362, 80 },
-        { "REL", 448, 80 },    { "SPACE", 534, 80 },  { "DRIVE", 18, 170 },   { "VOLUME", 104, 170 },
+        { "BRIGHT", 18, 80 },
+        { "MOTION", 104, 80 },
+        { "SHIMMER", 190, 80 },
+        { "ODD/EVEN", 276, 80 },
+        { "ATK", 362, 80 },
+        { "REL", 448, 80 },
+        { "SPACE", 534, 80 },
+        { "DRIVE", 18, 170 },
+        { "VOLUME", 104, 170 },
     };
 
     const auto all = knobs();
@@ -267,8 +274,7 @@ TEST_F (PadEditorTest, PaintsTheThemeAndTheKnobs)
 
     // The header's texts show in their colours, so their fonts were found. The
     // thin subtitle covers no pixel completely: it only comes close.
-    const auto contains = [&image] (juce::Rectangle<int> area, juce::Colour colour, int tolerance)
-    {
+    const auto contains = [&image] (juce::Rectangle<int> area, juce::Colour colour, int tolerance) {
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
             {
@@ -292,7 +298,7 @@ TEST_F (PadEditorTest, PaintsTheThemeAndTheKnobs)
     {
         auto& slider = knob->slider;
         const auto area = slider.getLookAndFeel().getSliderLayout (slider).sliderBounds + slider.getBoundsInParent().getPosition()
-                          + knob->getBoundsInParent().getPosition();
+            + knob->getBoundsInParent().getPosition();
         const auto inner = area.toFloat().reduced (6.0f);
         const float radius = juce::jmin (inner.getWidth(), inner.getHeight()) * 0.5f;
         const auto centre = inner.getCentre();
@@ -303,8 +309,7 @@ TEST_F (PadEditorTest, PaintsTheThemeAndTheKnobs)
         const auto rotary = slider.getRotaryParameters();
         const auto position = static_cast<float> (slider.valueToProportionOfLength (slider.getValue()));
         const float angle = rotary.startAngleRadians + position * (rotary.endAngleRadians - rotary.startAngleRadians);
-        const auto pixelAt = [&] (float direction, float distance)
-        {
+        const auto pixelAt = [&] (float direction, float distance) {
             return image.getPixelAt (static_cast<int> (std::floor (centre.x + distance * std::sin (direction))),
                                      static_cast<int> (std::floor (centre.y - distance * std::cos (direction))));
         };

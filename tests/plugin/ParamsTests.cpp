@@ -130,8 +130,8 @@ TEST (Parameters, TypedTextReadsItsUnitOrElseTheLeadingNumberInTheParametersOwnU
         { "bright", " 12.5 % ", 0.125f },
         { "bright", "0.5", 0.5f },
         { "bright", "+0.25", 0.25f },
-        { "bright", "50 ms", 1.0f },   // a unit the parameter does not have: the number, clamped
-        { "bright", "%50", 0.0f },     // no leading number
+        { "bright", "50 ms", 1.0f }, // a unit the parameter does not have: the number, clamped
+        { "bright", "%50", 0.0f }, // no leading number
         { "attack", "300 ms", 0.3f },
         { "attack", "300ms", 0.3f },
         { "attack", "300 MS", 0.3f },
@@ -189,14 +189,24 @@ TEST (Parameters, EveryDisplayedTextReadsBackToItsValue)
     }
 
     const std::pair<const char*, const char*> onTheGrid[] {
-        { "shimmer", "40 %" }, { "attack", "300 ms" }, { "attack", "50 ms" }, { "attack", "999 ms" },
-        { "attack", "1.00 s" }, { "release", "12.00 s" }, { "volume", "-60.0 dB" }, { "volume", "-10.0 dB" }, { "volume", "6.0 dB" },
+        { "shimmer", "40 %" },
+        { "attack", "300 ms" },
+        { "attack", "50 ms" },
+        { "attack", "999 ms" },
+        { "attack", "1.00 s" },
+        { "release", "12.00 s" },
+        { "volume", "-60.0 dB" },
+        { "volume", "-10.0 dB" },
+        { "volume", "6.0 dB" },
     };
     for (const auto& [id, text] : onTheGrid)
     {
         auto& p = parameter (processor, id);
         const float value = p.convertFrom0to1 (p.getValueForText (text));
-        EXPECT_NEAR (value, juce::String (text).getFloatValue() * (juce::String (text).contains ("ms") ? 0.001f : juce::String (text).contains ("%") ? 0.01f : 1.0f), 1e-5f) << id << " " << text;
+        EXPECT_NEAR (value, juce::String (text).getFloatValue() * (juce::String (text).contains ("ms") ? 0.001f : juce::String (text).contains ("%") ? 0.01f
+                                                                                                                                                     : 1.0f),
+                     1e-5f)
+            << id << " " << text;
         EXPECT_EQ (p.getText (p.getValueForText (text), 64), text);
     }
 }

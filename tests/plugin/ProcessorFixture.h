@@ -9,8 +9,7 @@
 #include <vector>
 
 // Every parameter's ID, in host order.
-inline const std::vector<const char*> allParameterIds = []
-{
+inline const std::vector<const char*> allParameterIds = [] {
     std::vector<const char*> ids;
     for (const auto& info : Params::table)
         ids.push_back (info.id);

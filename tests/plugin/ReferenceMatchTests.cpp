@@ -125,24 +125,21 @@ const Scenario scenarios[] {
     { "NotesAcrossTheKeyboardAt48k", 48000.0, chordAcrossTheKeyboard },
     { "NotesAcrossTheKeyboardAt96k", 96000.0, chordAcrossTheKeyboard },
     { "EveryControlAtItsMinimum", 48000.0,
-      [] (SideBySide& s)
-      {
+      [] (SideBySide& s) {
           setAll (s, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -60.0f);
           s.set ("attack", 0.05f);
           s.set ("release", 0.05f);
           chordAcrossTheKeyboard (s);
       } },
     { "EveryControlAtItsMaximum", 48000.0,
-      [] (SideBySide& s)
-      {
+      [] (SideBySide& s) {
           setAll (s, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 6.0f);
           s.set ("attack", 8.0f);
           s.set ("release", 12.0f);
           chordAcrossTheKeyboard (s);
       } },
     { "LoudStackThroughFullDrive", 44100.0,
-      [] (SideBySide& s)
-      {
+      [] (SideBySide& s) {
           setAll (s, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 6.0f);
           s.set ("attack", 0.05f);
           for (int note = 36; note < 44; ++note)
@@ -150,8 +147,7 @@ const Scenario scenarios[] {
           s.run (1.5);
       } },
     { "LongHoldDriftingAtFullMotion", 48000.0,
-      [] (SideBySide& s)
-      {
+      [] (SideBySide& s) {
           s.set ("motion", 1.0f);
           s.set ("attack", 0.05f);
           for (int note : { 40, 59, 64, 71 })
@@ -162,8 +158,7 @@ const Scenario scenarios[] {
           s.run (3.0, { 4096 });
       } },
     { "ReleaseTailsIntoSilence", 44100.0,
-      [] (SideBySide& s)
-      {
+      [] (SideBySide& s) {
           s.set ("release", 0.5f);
           s.set ("space", 0.2f);
           s.noteOn (60);
@@ -175,8 +170,7 @@ const Scenario scenarios[] {
           s.run (4.0);
       } },
     { "EveryControlMovingWhileNotesSound", 48000.0,
-      [] (SideBySide& s)
-      {
+      [] (SideBySide& s) {
           std::mt19937 rng (7);
           std::uniform_real_distribution<float> unit (0.0f, 1.0f);
           for (int note : { 48, 55, 62, 69 })
@@ -196,8 +190,7 @@ const Scenario scenarios[] {
           }
       } },
     { "OddBlockSizesAndNotesInsideBlocks", 44100.0,
-      [] (SideBySide& s)
-      {
+      [] (SideBySide& s) {
           for (int n = 0; n < 12; ++n)
           {
               s.noteOn (40 + 5 * n, 0.1f * static_cast<float> (n % 10), 3 * n);
@@ -208,8 +201,7 @@ const Scenario scenarios[] {
           s.run (1.0, { 1, 2, 3, 17, 64, 511, 4096 });
       } },
     { "PreparedAtFullDriveAndQuietVolume", 48000.0,
-      [] (SideBySide& s)
-      {
+      [] (SideBySide& s) {
           s.set ("drive", 1.0f);
           s.set ("volume", -50.0f);
           s.prepare (48000.0);
@@ -219,8 +211,7 @@ const Scenario scenarios[] {
           s.run (0.5, { 256 });
       } },
     { "AllSoundOffInsideABlockThenNewNotes", 44100.0,
-      [] (SideBySide& s)
-      {
+      [] (SideBySide& s) {
           s.set ("space", 1.0f);
           s.set ("attack", 0.05f);
           s.set ("release", 12.0f);
@@ -233,8 +224,7 @@ const Scenario scenarios[] {
           s.run (0.5);
       } },
     { "RateChangeWhileNotesSound", 22050.0,
-      [] (SideBySide& s)
-      {
+      [] (SideBySide& s) {
           for (int note : { 60, 84, 96 })
               s.noteOn (note);
           s.run (0.5);

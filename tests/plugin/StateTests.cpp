@@ -98,8 +98,8 @@ TEST_F (State, UnreadableDataChangesNothing)
 
     juce::Random random (42);
     std::vector<juce::MemoryBlock> cases;
-    cases.emplace_back();                                  // empty
-    cases.emplace_back (good.getData(), 1);                // a lone byte
+    cases.emplace_back(); // empty
+    cases.emplace_back (good.getData(), 1); // a lone byte
     cases.emplace_back (good.getData(), good.getSize() / 2); // cut in half
     cases.emplace_back (good.getData(), good.getSize() - 1); // one byte short
     for (int i = 0; i < 20; ++i)

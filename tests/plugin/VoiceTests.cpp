@@ -303,8 +303,7 @@ TEST (Timbre, ShimmersDetuneGrowsWithThePartialNumber)
 // Motion is the speed of each partial's level drift: at 0 the levels hold still.
 TEST (Timbre, MotionZeroHoldsTheLevelsStill)
 {
-    const auto largestChange = [] (float motion)
-    {
+    const auto largestChange = [] (float motion) {
         const auto early = partialMagnitudes ({ 0.5f, motion }, 0.1);
         const auto late = partialMagnitudes ({ 0.5f, motion }, 8.0);
         double largest = 0.0;

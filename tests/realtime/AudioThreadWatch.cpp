@@ -8,11 +8,11 @@
 #include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define ZELPAD_UNDER_SANITIZER 1
+#define ZELPAD_UNDER_SANITIZER 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define ZELPAD_UNDER_SANITIZER 1
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZELPAD_UNDER_SANITIZER 1
+#endif
 #endif
 
 namespace
@@ -34,7 +34,7 @@ void noteAllocation()
 // The sanitizer runtimes own malloc; they report to hooks instead. Declared here
 // because GCC ships no header for it.
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, size_t),
-                                                         void (*onFree) (const volatile void*));
+                                                          void (*onFree) (const volatile void*));
 
 namespace
 {
@@ -50,61 +50,61 @@ bool AudioThreadWatch::canCountLocks() { return false; }
 
 extern "C"
 {
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
 
-void* malloc (size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* pointer, size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (pointer, size);
-}
-
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-int posix_memalign (void** result, size_t alignment, size_t size)
-{
-    noteAllocation();
-    *result = __libc_memalign (alignment, size);
-    return *result != nullptr ? 0 : 12; // ENOMEM
-}
-
-int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    using LockFunction = int (*) (pthread_mutex_t*);
-    static std::atomic<LockFunction> real { nullptr };
-    auto function = real.load (std::memory_order_acquire);
-    if (function == nullptr)
+    void* malloc (size_t size)
     {
-        function = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-        real.store (function, std::memory_order_release);
+        noteAllocation();
+        return __libc_malloc (size);
     }
 
-    if (watching)
+    void* calloc (size_t count, size_t size)
     {
-        const auto index = lockCount.fetch_add (1, std::memory_order_relaxed);
-        if (index < lockedMutexes.size())
-            lockedMutexes[index].store (reinterpret_cast<std::uintptr_t> (mutex), std::memory_order_relaxed);
+        noteAllocation();
+        return __libc_calloc (count, size);
     }
-    return function (mutex);
-}
+
+    void* realloc (void* pointer, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (pointer, size);
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        noteAllocation();
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr ? 0 : 12; // ENOMEM
+    }
+
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        using LockFunction = int (*) (pthread_mutex_t*);
+        static std::atomic<LockFunction> real { nullptr };
+        auto function = real.load (std::memory_order_acquire);
+        if (function == nullptr)
+        {
+            function = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+            real.store (function, std::memory_order_release);
+        }
+
+        if (watching)
+        {
+            const auto index = lockCount.fetch_add (1, std::memory_order_relaxed);
+            if (index < lockedMutexes.size())
+                lockedMutexes[index].store (reinterpret_cast<std::uintptr_t> (mutex), std::memory_order_relaxed);
+        }
+        return function (mutex);
+    }
 }
 
 bool AudioThreadWatch::canCountLocks() { return true; }

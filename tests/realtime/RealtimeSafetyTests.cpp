@@ -67,7 +67,7 @@ TEST (AudioThread, ProcessBlockAllocatesNothingAndLocksOnlyTheFrameworksOwnMembe
                 // and from the on-screen keyboard.
                 if (block % 8 == 0)
                     for (int n = 0; n < 10; ++n)
-                        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n + block % 5, (juce::uint8) 100), n * blockSize / 11);
+                        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n + block % 5, (juce::uint8)100), n * blockSize / 11);
                 if (block % 8 == 5)
                     for (int n = 0; n < 10; ++n)
                         midi.addEvent (juce::MidiMessage::noteOff (1, 40 + 3 * n + (block - 5) % 5), blockSize - 1);
@@ -161,7 +161,7 @@ TEST_P (EveryRate, EveryBlockSizePlaysAndFallsToExactSilence)
             for (int note : { 45, 52, 57, 64 })
             {
                 if (position == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110), 0);
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)110), 0);
                 if (position <= releaseAt && releaseAt < position + blockSize)
                     midi.addEvent (juce::MidiMessage::noteOff (1, note), static_cast<int> (releaseAt - position));
             }

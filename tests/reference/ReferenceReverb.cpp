@@ -25,10 +25,10 @@ constexpr float defaultSize = 1.0f;
 constexpr float defaultDamping = 0.41f;
 constexpr float defaultPreDelayMs = 20.0f;
 
-inline std::size_t at(int index) { return static_cast<std::size_t>(index); }
+inline std::size_t at (int index) { return static_cast<std::size_t> (index); }
 } // namespace
 
-void ReferenceReverb::prepare(double newSampleRate)
+void ReferenceReverb::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
 
@@ -36,64 +36,63 @@ void ReferenceReverb::prepare(double newSampleRate)
     {
         lineTimesMs[i] = lineBaseTimesMs[i];
         // Twice the base time leaves room for size factors up to 2.
-        const auto capacity = static_cast<std::size_t>(((lineTimesMs[i] * 0.001) * sampleRate) * 2.0) + memoryMargin;
-        lines[i].assign(capacity, 0.0f);
+        const auto capacity = static_cast<std::size_t> (((lineTimesMs[i] * 0.001) * sampleRate) * 2.0) + memoryMargin;
+        lines[i].assign (capacity, 0.0f);
     }
 
     for (std::size_t k = 0; k < numAllpasses; ++k)
     {
         const double delay = sampleRate * (allpassTimesMs[k] * 0.001);
-        allpasses[k].assign(static_cast<std::size_t>(delay) + memoryMargin, 0.0f);
-        allpassLengths[k] = static_cast<int>(delay);
+        allpasses[k].assign (static_cast<std::size_t> (delay) + memoryMargin, 0.0f);
+        allpassLengths[k] = static_cast<int> (delay);
     }
 
-    preDelayBuffer.assign(static_cast<std::size_t>(sampleRate * maxPreDelaySeconds) + memoryMargin, 0.0f);
+    preDelayBuffer.assign (static_cast<std::size_t> (sampleRate * maxPreDelaySeconds) + memoryMargin, 0.0f);
 
-    setParameters(defaultDecaySeconds, defaultSize, defaultDamping, defaultPreDelayMs);
+    setParameters (defaultDecaySeconds, defaultSize, defaultDamping, defaultPreDelayMs);
     reset();
 }
 
-void ReferenceReverb::setParameters(float decaySeconds, float size, float dampingCoefficient, float preDelayMs)
+void ReferenceReverb::setParameters (float decaySeconds, float size, float dampingCoefficient, float preDelayMs)
 {
-    const float decay = std::max(decaySeconds, shortestDecaySeconds);
+    const float decay = std::max (decaySeconds, shortestDecaySeconds);
 
     for (std::size_t i = 0; i < numLines; ++i)
     {
-        const double longest = static_cast<double>(lines[i].size()) - 1.0;
-        const double wanted = ((lineTimesMs[i] * 0.001) * sampleRate) * static_cast<double>(size);
+        const double longest = static_cast<double> (lines[i].size()) - 1.0;
+        const double wanted = ((lineTimesMs[i] * 0.001) * sampleRate) * static_cast<double> (size);
         // Limiting before truncation keeps huge factors from overflowing the int.
-        lineLengths[i] = std::max(static_cast<int>(std::min(wanted, longest)), 1);
+        lineLengths[i] = std::max (static_cast<int> (std::min (wanted, longest)), 1);
     }
 
     // A signal circulating through a line loses 60 dB in 'decay' seconds.
     for (std::size_t i = 0; i < numLines; ++i)
-        lineGains[i] = static_cast<float>(std::pow(10.0, (static_cast<double>(lineLengths[i]) * -3.0)
-                                                             / (static_cast<double>(decay) * sampleRate)));
+        lineGains[i] = static_cast<float> (std::pow (10.0, (static_cast<double> (lineLengths[i]) * -3.0) / (static_cast<double> (decay) * sampleRate)));
 
     damping = dampingCoefficient;
 
-    const double longestPreDelay = static_cast<double>(preDelayBuffer.size()) - 1.0;
-    const double wantedPreDelay = sampleRate * (static_cast<double>(preDelayMs) * 0.001);
-    preDelaySamples = std::max(static_cast<int>(std::min(wantedPreDelay, longestPreDelay)), 0);
+    const double longestPreDelay = static_cast<double> (preDelayBuffer.size()) - 1.0;
+    const double wantedPreDelay = sampleRate * (static_cast<double> (preDelayMs) * 0.001);
+    preDelaySamples = std::max (static_cast<int> (std::min (wantedPreDelay, longestPreDelay)), 0);
 }
 
 void ReferenceReverb::reset()
 {
     for (auto& line : lines)
-        std::fill(line.begin(), line.end(), 0.0f);
+        std::fill (line.begin(), line.end(), 0.0f);
     for (auto& allpass : allpasses)
-        std::fill(allpass.begin(), allpass.end(), 0.0f);
-    std::fill(preDelayBuffer.begin(), preDelayBuffer.end(), 0.0f);
+        std::fill (allpass.begin(), allpass.end(), 0.0f);
+    std::fill (preDelayBuffer.begin(), preDelayBuffer.end(), 0.0f);
 
-    lineWritePos.fill(0);
-    allpassWritePos.fill(0);
+    lineWritePos.fill (0);
+    allpassWritePos.fill (0);
     preDelayWritePos = 0;
-    dampState.fill(0.0f);
+    dampState.fill (0.0f);
 }
 
-void ReferenceReverb::process(float* left, float* right, int numSamples)
+void ReferenceReverb::process (float* left, float* right, int numSamples)
 {
-    const int preDelaySize = static_cast<int>(preDelayBuffer.size());
+    const int preDelaySize = static_cast<int> (preDelayBuffer.size());
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -101,18 +100,18 @@ void ReferenceReverb::process(float* left, float* right, int numSamples)
 
         // Writing before reading lets a pre-delay of 0 pass the input through.
         const int w = preDelayWritePos;
-        preDelayBuffer[at(w)] = in;
-        float x = preDelayBuffer[at((w + preDelaySize - preDelaySamples) % preDelaySize)];
+        preDelayBuffer[at (w)] = in;
+        float x = preDelayBuffer[at ((w + preDelaySize - preDelaySamples) % preDelaySize)];
         preDelayWritePos = (w + 1) % preDelaySize;
 
         for (std::size_t k = 0; k < numAllpasses; ++k)
         {
             auto& memory = allpasses[k];
-            const int s = static_cast<int>(memory.size());
+            const int s = static_cast<int> (memory.size());
             const int p = allpassWritePos[k];
-            const float v = memory[at((p - allpassLengths[k] + s) % s)];
+            const float v = memory[at ((p - allpassLengths[k] + s) % s)];
             const float y = x * -allpassCoefficient + v;
-            memory[at(p)] = y * allpassCoefficient + x;
+            memory[at (p)] = y * allpassCoefficient + x;
             allpassWritePos[k] = (p + 1) % s;
             x = y;
         }
@@ -120,8 +119,8 @@ void ReferenceReverb::process(float* left, float* right, int numSamples)
         std::array<float, numLines> m;
         for (std::size_t i = 0; i < numLines; ++i)
         {
-            const int s = static_cast<int>(lines[i].size());
-            const float d = lines[i][at((lineWritePos[i] - lineLengths[i] + s) % s)];
+            const int s = static_cast<int> (lines[i].size());
+            const float d = lines[i][at ((lineWritePos[i] - lineLengths[i] + s) % s)];
             dampState[i] = (d - dampState[i]) * damping + dampState[i];
             m[i] = lineGains[i] * dampState[i];
         }
@@ -144,8 +143,8 @@ void ReferenceReverb::process(float* left, float* right, int numSamples)
         {
             auto& line = lines[i];
             const int pos = lineWritePos[i];
-            line[at(pos)] = (i % 2 == 0) ? x + m[i] : m[i] - x;
-            lineWritePos[i] = (pos + 1) % static_cast<int>(line.size());
+            line[at (pos)] = (i % 2 == 0) ? x + m[i] : m[i] - x;
+            lineWritePos[i] = (pos + 1) % static_cast<int> (line.size());
         }
 
         left[j] = (((m[0] + m[2]) + m[4]) + m[6]) * outputScale;

@@ -87,7 +87,7 @@ void ReferenceVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, in
             const float rolloff = std::pow (base, static_cast<float> (k - 1));
             const float weight = (k % 2 == 1) ? weightOdd : weightEven;
             const float amp = (drift[index] * 0.65f + 0.35f)
-                              * ((rolloff / (static_cast<float> (k - 1) * 0.5f + 1.0f)) * weight);
+                * ((rolloff / (static_cast<float> (k - 1) * 0.5f + 1.0f)) * weight);
 
             const double d = ((k * spread) * 0.25) + 1.0;
             phaseL[index] += (fk / d) / getSampleRate();

@@ -34,14 +34,17 @@ const Container containers[] {
 // Standard output, or a device, FIFO or socket: a stream whose name need not say its format.
 bool namesStream (const juce::String& fileName)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return fileName == "-"
         || (stat (fileName.toRawUTF8(), &info) == 0 && (S_ISCHR (info.st_mode) || S_ISFIFO (info.st_mode) || S_ISSOCK (info.st_mode)));
 }
 
 int pcmEncoding (int bits)
 {
-    return bits == 16 ? SF_FORMAT_PCM_16 : bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_32;
+    return bits == 16 ? SF_FORMAT_PCM_16 : bits == 24 ? SF_FORMAT_PCM_24
+                                                      : SF_FORMAT_PCM_32;
 }
 } // namespace
 
@@ -92,6 +95,6 @@ juce::Result chooseAudioFileFormat (const juce::String& fileName, std::optional<
 juce::uint64 estimateFileSize (const AudioFileFormat& format, juce::int64 numSamples, int numChannels)
 {
     return static_cast<juce::uint64> (numSamples) * static_cast<juce::uint64> (numChannels) * static_cast<juce::uint64> (format.bytesPerSample)
-         + headerAllowance;
+        + headerAllowance;
 }
 } // namespace zel::host

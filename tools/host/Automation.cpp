@@ -19,8 +19,7 @@ bool parsePosition (const juce::String& text, juce::int64& position)
 
 juce::Result parseAutomation (const juce::String& text, std::vector<AutomationPoint>& points)
 {
-    const auto malformed = [&text] (const juce::String& why)
-    { return juce::Result::fail ("malformed automation '" + text + "': " + why + " (expected ID=POS:VALUE[,POS:VALUE...])"); };
+    const auto malformed = [&text] (const juce::String& why) { return juce::Result::fail ("malformed automation '" + text + "': " + why + " (expected ID=POS:VALUE[,POS:VALUE...])"); };
 
     if (! text.containsChar ('='))
         return malformed ("no '='");

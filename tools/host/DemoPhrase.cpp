@@ -7,9 +7,9 @@ namespace zel::host
 const std::vector<DemoChord>& demoChords()
 {
     static const std::vector<DemoChord> chords {
-        { { 48, 55, 64, 71 }, 88, 0.0, 3.5 },  // Cmaj7
-        { { 45, 52, 60, 67 }, 80, 3.0, 6.5 },  // Am7
-        { { 41, 48, 57, 64 }, 84, 6.0, 9.5 },  // Fmaj7
+        { { 48, 55, 64, 71 }, 88, 0.0, 3.5 }, // Cmaj7
+        { { 45, 52, 60, 67 }, 80, 3.0, 6.5 }, // Am7
+        { { 41, 48, 57, 64 }, 84, 6.0, 9.5 }, // Fmaj7
         { { 43, 50, 57, 64 }, 92, 9.0, 12.0 }, // G6/9, no third
     };
     return chords;

@@ -41,12 +41,12 @@ bool usePlainFloatFormatChunk (int fd)
 
     const auto channels = juce::ByteOrder::littleEndianShort (header + fmtOffset + 10);
     const auto matches = std::memcmp (header, "RIFF", 4) == 0 && std::memcmp (header + 8, "WAVE", 4) == 0
-                      && std::memcmp (header + junkOffset, "JUNK", 4) == 0
-                      && juce::ByteOrder::littleEndianInt (header + junkOffset + 4) == junkSize
-                      && std::memcmp (header + fmtOffset, "fmt ", 4) == 0
-                      && juce::ByteOrder::littleEndianInt (header + fmtOffset + 4) == extensibleSize
-                      && juce::ByteOrder::littleEndianShort (header + fmtOffset + 8) == extensibleTag
-                      && juce::ByteOrder::littleEndianShort (header + subFormatOffset) == ieeeFloatTag && channels <= 2;
+        && std::memcmp (header + junkOffset, "JUNK", 4) == 0
+        && juce::ByteOrder::littleEndianInt (header + junkOffset + 4) == junkSize
+        && std::memcmp (header + fmtOffset, "fmt ", 4) == 0
+        && juce::ByteOrder::littleEndianInt (header + fmtOffset + 4) == extensibleSize
+        && juce::ByteOrder::littleEndianShort (header + fmtOffset + 8) == extensibleTag
+        && juce::ByteOrder::littleEndianShort (header + subFormatOffset) == ieeeFloatTag && channels <= 2;
     if (! matches)
         return false;
 

@@ -10,14 +10,14 @@ namespace zel::host
 // the texts are the plug-in's own.
 struct HostedParameter
 {
-    int index = 0;             // position in the host's parameter list
-    juce::uint32 vst3Id = 0;   // the VST3 parameter ID
-    juce::String id;           // ZEL PAD's string ID, empty for the wrapper's own parameters
+    int index = 0; // position in the host's parameter list
+    juce::uint32 vst3Id = 0; // the VST3 parameter ID
+    juce::String id; // ZEL PAD's string ID, empty for the wrapper's own parameters
     juce::String name;
     float defaultValue = 0.0f;
     juce::String defaultText;
-    juce::String minimumText;  // text at normalised 0
-    juce::String maximumText;  // text at normalised 1
+    juce::String minimumText; // text at normalised 0
+    juce::String maximumText; // text at normalised 1
 };
 
 // The automatable parameters in host order; JUCE's hosting adds thousands of

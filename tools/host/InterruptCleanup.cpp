@@ -31,7 +31,9 @@ extern "C" void removeTemporariesAndExit (int signalNumber)
 
 void installInterruptCleanup()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = removeTemporariesAndExit;
     sigemptyset (&action.sa_mask);
     for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })

@@ -19,8 +19,7 @@ bool parseInteger (const juce::String& text, juce::int64& value)
 
 juce::Result parseNoteEvent (const juce::String& text, NoteEvent& event)
 {
-    const auto malformed = [&text] (const juce::String& why)
-    {
+    const auto malformed = [&text] (const juce::String& why) {
         return juce::Result::fail ("malformed note '" + text + "': " + why + " (expected NOTE:VEL:ON:OFF)");
     };
 

@@ -25,7 +25,9 @@ juce::Result followLinks (const juce::String& given, juce::String& resolved)
     auto current = juce::File::getCurrentWorkingDirectory().getChildFile (given);
     for (int hops = 0; hops < maximumLinks; ++hops)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (lstat (current.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
         {
             resolved = current.getFullPathName();
@@ -66,7 +68,9 @@ juce::Result resolveOutputTarget (const juce::String& given, OutputTarget& targe
     if (const auto followed = followLinks (given, target.path); followed.failed())
         return followed;
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (stat (target.path.toRawUTF8(), &info) == 0)
     {
         if (S_ISDIR (info.st_mode))
@@ -96,8 +100,12 @@ bool isSameOutput (const OutputTarget& a, const OutputTarget& b)
     if (a.isStandardOutput || b.isStandardOutput)
         return a.isStandardOutput && b.isStandardOutput;
 
-    struct stat first {};
-    struct stat second {};
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
     if (stat (a.path.toRawUTF8(), &first) == 0 && stat (b.path.toRawUTF8(), &second) == 0)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 
@@ -107,7 +115,9 @@ bool isSameOutput (const OutputTarget& a, const OutputTarget& b)
 juce::Result checkFreeSpace (const OutputTarget& target, juce::uint64 bytes)
 {
     const auto folder = target.workFolder();
-    struct statvfs info {};
+    struct statvfs info
+    {
+    };
     if (statvfs (folder.getFullPathName().toRawUTF8(), &info) != 0)
         return juce::Result::ok(); // nothing to go by: the write itself reports a full disk
 

@@ -50,7 +50,9 @@ std::optional<NumberAndUnit> splitNumberAndUnit (const juce::String& text)
         if (at (exponent) == '+' || at (exponent) == '-')
             ++exponent;
         if (isDigit (exponent))
-            for (end = exponent; isDigit (end); ++end) {}
+            for (end = exponent; isDigit (end); ++end)
+            {
+            }
     }
 
     NumberAndUnit result;

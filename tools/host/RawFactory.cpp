@@ -8,8 +8,8 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <dlfcn.h>
+#include <string>
 
 namespace zel::host
 {

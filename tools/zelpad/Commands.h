@@ -9,7 +9,7 @@ namespace zel::cli
 {
 // Exit statuses of zelpad; a signal that ends a render gives 128 + its number.
 constexpr int exitFailure = 1; // the work itself failed (loading, reading, writing)
-constexpr int exitUsage = 2;   // the arguments are invalid
+constexpr int exitUsage = 2; // the arguments are invalid
 
 // Each adds its subcommand with its options, checked as they are parsed, and returns the work
 // to run once the whole command line was accepted.

@@ -59,11 +59,10 @@ Command addPresetCommand (CLI::App& zelpad)
     const auto options = std::make_shared<PresetOptions>();
     command->add_option ("--out", options->out, "output file, NAME.vstpreset")
         ->required()
-        ->check (checkedBy ("FILE.vstpreset", [] (const juce::String& text)
-                            {
-                                return text.endsWithIgnoreCase (".vstpreset") ? juce::Result::ok()
-                                                                              : juce::Result::fail ("a preset file's name must end in .vstpreset");
-                            }));
+        ->check (checkedBy ("FILE.vstpreset", [] (const juce::String& text) {
+            return text.endsWithIgnoreCase (".vstpreset") ? juce::Result::ok()
+                                                          : juce::Result::fail ("a preset file's name must end in .vstpreset");
+        }));
     options->setup.addTo (*command);
     return [options] { return runPreset (*options); };
 }

@@ -12,8 +12,8 @@
 #include "tools/host/PluginLoader.h"
 #include "tools/host/PresetFile.h"
 #include "tools/host/RawFactory.h"
-#include "tools/host/Renderer.h"
 #include "tools/host/RenderProgress.h"
+#include "tools/host/Renderer.h"
 #include "tools/host/StateFile.h"
 
 #include <cmath>
@@ -53,23 +53,25 @@ struct RenderOptions
 juce::String helpText()
 {
     return "Renders through the plug-in, block by block as a host would, into an audio file whose format\n"
-           "follows --out's extension: " + host::supportedAudioExtensions() + " (\"-\" writes WAV to standard output).\n"
-           ".wav is 32-bit float unless --bits asks for integer PCM, and becomes RF64 by itself past 4 GiB;\n"
-           ".flac, .aiff and .caf are 24-bit unless --bits says otherwise; .ogg is Vorbis.\n"
-           "The file is written under a temporary name and appears only when complete; a symbolic link\n"
-           "keeps pointing at the new file, a device, FIFO or socket is written into. Before rendering,\n"
-           "the output's size is estimated and refused when its file system has less room.\n\n"
-           "Length without --samples or --seconds: until every note has ended and the output has stayed\n"
-           "below -120 dBFS for 1 s after the last event (note, MIDI or automation), and at most " + juce::String (host::zelPadMaximumTailSeconds)
-           + " s after\nit (the longest release, the longest reverb decay to silence and a margin), so a held note\n"
-           "cannot run on forever.\n\n"
-           "Before processing, --state-in is applied first, then --program, then each --param. An\n"
-           "--automate point takes effect at the start of the block that holds its position: its\n"
-           "resolution is the block size (--block, 512 samples by default).\n\n"
-           "On a terminal, a render that takes more than two seconds shows one progress line on stderr.\n"
-           "SIGINT, SIGTERM and SIGHUP remove the temporary file, leave any existing output as it was, and\n"
-           "exit with 130, 143 or 129.\n\n"
-           "The plug-in's parameters, with their IDs, value texts and ranges: zelpad info.\n";
+           "follows --out's extension: "
+        + host::supportedAudioExtensions() + " (\"-\" writes WAV to standard output).\n"
+                                             ".wav is 32-bit float unless --bits asks for integer PCM, and becomes RF64 by itself past 4 GiB;\n"
+                                             ".flac, .aiff and .caf are 24-bit unless --bits says otherwise; .ogg is Vorbis.\n"
+                                             "The file is written under a temporary name and appears only when complete; a symbolic link\n"
+                                             "keeps pointing at the new file, a device, FIFO or socket is written into. Before rendering,\n"
+                                             "the output's size is estimated and refused when its file system has less room.\n\n"
+                                             "Length without --samples or --seconds: until every note has ended and the output has stayed\n"
+                                             "below -120 dBFS for 1 s after the last event (note, MIDI or automation), and at most "
+        + juce::String (host::zelPadMaximumTailSeconds)
+        + " s after\nit (the longest release, the longest reverb decay to silence and a margin), so a held note\n"
+          "cannot run on forever.\n\n"
+          "Before processing, --state-in is applied first, then --program, then each --param. An\n"
+          "--automate point takes effect at the start of the block that holds its position: its\n"
+          "resolution is the block size (--block, 512 samples by default).\n\n"
+          "On a terminal, a render that takes more than two seconds shows one progress line on stderr.\n"
+          "SIGINT, SIGTERM and SIGHUP remove the temporary file, leave any existing output as it was, and\n"
+          "exit with 130, 143 or 129.\n\n"
+          "The plug-in's parameters, with their IDs, value texts and ranges: zelpad info.\n";
 }
 
 juce::Result checkNote (const juce::String& text)
@@ -222,8 +224,7 @@ int runRender (const RenderOptions& options)
     host::RenderProgress progress (plan.settings.sampleRate, longest, plan.settings.numSamples.has_value(), ! options.quiet);
     juce::int64 done = 0;
     float peak = 0.0f;
-    const auto length = host::render (*instance, material, plan.settings, [&] (const juce::AudioBuffer<float>& block)
-    {
+    const auto length = host::render (*instance, material, plan.settings, [&] (const juce::AudioBuffer<float>& block) {
         peak = juce::jmax (peak, block.getMagnitude (0, block.getNumSamples()));
         done += block.getNumSamples();
         progress.update (done);

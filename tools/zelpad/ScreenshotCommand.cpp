@@ -98,11 +98,10 @@ Command addScreenshotCommand (CLI::App& zelpad)
     command->add_option ("--out", options->out, "output PNG file, or - for standard output")->required()->check (checkedBy ("FILE.png", checkPngName));
     options->setup.addTo (*command);
     addRepeatable (*command, "--note", options->notes, "NOTE:VEL: hold a note, MIDI note 0-127, velocity 1-127. Repeatable")
-        ->check (checkedBy ("NOTE:VEL", [] (const juce::String& text)
-                            {
-                                host::NoteEvent note;
-                                return readHeldNote (text, note);
-                            }));
+        ->check (checkedBy ("NOTE:VEL", [] (const juce::String& text) {
+            host::NoteEvent note;
+            return readHeldNote (text, note);
+        }));
     return [options] { return runScreenshot (*options); };
 }
 } // namespace zel::cli

@@ -12,8 +12,7 @@ namespace zel::cli
 CLI::Validator checkedBy (const std::string& name, std::function<juce::Result (const juce::String&)> check)
 {
     return CLI::Validator (
-        [check] (std::string& value) -> std::string
-        {
+        [check] (std::string& value) -> std::string {
             const auto result = check (juce::String::fromUTF8 (value.c_str()));
             return result.failed() ? result.getErrorMessage().toStdString() : std::string();
         },
@@ -23,8 +22,7 @@ CLI::Validator checkedBy (const std::string& name, std::function<juce::Result (c
 CLI::Validator wholeNumber (juce::int64 minimum, juce::int64 maximum)
 {
     const auto range = juce::String (minimum) + " to " + juce::String (maximum);
-    return checkedBy ("INT " + range.toStdString(), [minimum, maximum, range] (const juce::String& text)
-    {
+    return checkedBy ("INT " + range.toStdString(), [minimum, maximum, range] (const juce::String& text) {
         const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
         if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 18)
             return juce::Result::fail ("needs a whole number from " + range + ", not '" + text + "'");
@@ -51,11 +49,10 @@ void PluginSetup::addTo (CLI::App& command)
     addRepeatable (command, "--param", parameters,
                    "ID=VALUE: set a parameter before processing, a plain number in its own units or a value text as its knob "
                    "shows it: bright=0.5, bright=\"50 %\", attack=\"300 ms\", attack=1.5s, volume=-6dB. Repeatable")
-        ->check (checkedBy ("ID=VALUE", [] (const juce::String& text)
-                            {
-                                host::ParameterSetting setting;
-                                return host::parseParameterSetting (text, setting);
-                            }));
+        ->check (checkedBy ("ID=VALUE", [] (const juce::String& text) {
+            host::ParameterSetting setting;
+            return host::parseParameterSetting (text, setting);
+        }));
 }
 
 juce::File PluginSetup::bundle() const

@@ -69,7 +69,10 @@ int main (int argc, char* argv[])
     zel::host::installInterruptCleanup();
     const juce::ScopedJuceInitialiser_GUI juceLifetime;
     const std::map<std::string, const zel::cli::Command*> commands {
-        { "info", &info }, { "render", &render }, { "screenshot", &screenshot }, { "preset", &preset },
+        { "info", &info },
+        { "render", &render },
+        { "screenshot", &screenshot },
+        { "preset", &preset },
     };
     return (*commands.at (chosen->get_name()))();
 }
