@@ -15,7 +15,6 @@ const char* const zelPadIds[] { "bright", "motion", "shimmer", "odd", "attack", 
 // JUCE's LV2 hosting identifies a parameter by "des:" and its property URI, which JUCE's LV2
 // wrapper makes "<plug-in URI>:<string ID>".
 constexpr auto lv2IdPrefix = "des:";
-} // namespace
 
 juce::uint32 getVst3Id (const juce::AudioProcessorParameter& parameter)
 {
@@ -25,6 +24,7 @@ juce::uint32 getVst3Id (const juce::AudioProcessorParameter& parameter)
     return 0;
 }
 
+// ZEL PAD's string ID of a hosted parameter, VST3 or LV2; empty for the wrappers' own.
 juce::String findZelPadId (const juce::AudioProcessorParameter& parameter)
 {
     if (const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
@@ -38,6 +38,7 @@ juce::String findZelPadId (const juce::AudioProcessorParameter& parameter)
 
     return {};
 }
+} // namespace
 
 std::vector<HostedParameter> listAutomatableParameters (juce::AudioPluginInstance& instance)
 {

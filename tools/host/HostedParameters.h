@@ -24,12 +24,6 @@ struct HostedParameter
 // non-automatable MIDI controller stand-ins, which are left out.
 std::vector<HostedParameter> listAutomatableParameters (juce::AudioPluginInstance& instance);
 
-// The VST3 ID of a hosted parameter.
-juce::uint32 getVst3Id (const juce::AudioProcessorParameter& parameter);
-
-// ZEL PAD's string ID of a hosted parameter, VST3 or LV2; empty for the wrappers' own.
-juce::String findZelPadId (const juce::AudioProcessorParameter& parameter);
-
 // The hosted automatable parameter with ZEL PAD's string ID `id`, or null.
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& id);
 } // namespace zel::host
