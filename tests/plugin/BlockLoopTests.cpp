@@ -158,7 +158,7 @@ TEST_F (BlockLoop, LongBlockIsRenderedWhole)
 
 TEST_F (BlockLoop, PrepareMakesRoomForTheAnnouncedBlockSize)
 {
-    for (const auto [announced, expected] : { std::pair { 512, 4096 }, std::pair { 4096, 4096 }, std::pair { 8192, 8192 }, std::pair { 4096, 4096 } })
+    for (const auto& [announced, expected] : { std::pair { 512, 4096 }, std::pair { 4096, 4096 }, std::pair { 8192, 8192 }, std::pair { 4096, 4096 } })
     {
         processor.prepareToPlay (48000.0, announced);
         EXPECT_EQ (processor.masterChain.getWetBuffer().getNumSamples(), expected) << announced;

@@ -92,12 +92,16 @@ TEST (AudioThread, ProcessBlockAllocatesNothingAndLocksOnlyTheFrameworksOwnMembe
                 locksInsideProcessor &= AudioThreadWatch::allLocksWithin (&processor, sizeof (PadProcessor));
                 ASSERT_TRUE (inspect (buffer).finite);
                 if (block == 45)
+                {
                     EXPECT_TRUE (inspect (buffer).silent) << "the block after All Sound Off";
+                }
             }
 
             EXPECT_EQ (allocations, 0u);
             if (AudioThreadWatch::canCountLocks())
+            {
                 EXPECT_TRUE (locksInsideProcessor) << "a lock other than the synthesiser's or the keyboard state's";
+            }
         }
 }
 
