@@ -43,8 +43,8 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
-# Warnings in our own code are errors in every GCC build `make` configures (the clang fuzz build
-# only fuzzes); WERROR=OFF to build past one.
+# Warnings in our own code are errors in the plain build; the sanitizer and fuzzer builds, at other
+# optimisation levels, only show them. WERROR=OFF to build past one.
 WERROR ?= ON
 
 $(BUILD_DIR)/build.ninja:
@@ -73,13 +73,13 @@ test-unit: build
 test-sanitize: test-asan fuzz-replay test-tsan
 
 build-asan/build.ninja:
-	cmake -S . -B build-asan $(sanitizer_flags) -DZELPAD_VALIDATE=OFF -DZELPAD_SANITIZE=address -DZELPAD_WERROR=$(WERROR)
+	cmake -S . -B build-asan $(sanitizer_flags) -DZELPAD_VALIDATE=OFF -DZELPAD_SANITIZE=address
 
 $(FUZZ_BUILD_DIR)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) $(sanitizer_flags) -DZELPAD_FUZZ=ON -DZELPAD_BUILD_TESTS=OFF
 
 build-tsan/build.ninja:
-	cmake -S . -B build-tsan $(sanitizer_flags) -DZELPAD_VALIDATE=OFF -DZELPAD_SANITIZE=thread -DZELPAD_WERROR=$(WERROR)
+	cmake -S . -B build-tsan $(sanitizer_flags) -DZELPAD_VALIDATE=OFF -DZELPAD_SANITIZE=thread
 
 test-asan: deps build-asan/build.ninja
 	cmake --build build-asan -j $(JOBS)
