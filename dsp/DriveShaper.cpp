@@ -165,7 +165,8 @@ void DriveShaper::processChunk (float* samples, const float* gains, int numSampl
     const auto count = static_cast<std::size_t> (numSamples);
 
     // Element 0 carries the previous sample in, so sample i steps from element i to i + 1.
-    std::array<double, chunkSize + 1> u;
+    // Zeroed only because GCC at -O2 cannot see that every element read was written.
+    std::array<double, chunkSize + 1> u {};
     std::array<double, chunkSize + 1> f;
     u[0] = slot.previousInput;
     f[0] = slot.previousAntiderivative;
