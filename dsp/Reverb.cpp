@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace zel
@@ -21,6 +22,12 @@ constexpr float inputScale = 0.5f;
 constexpr float mixScale = 0.3535534f; // 1 / sqrt(8): keeps the Hadamard mix energy-preserving
 constexpr float outputScale = 0.5f;
 
+// A damped line whose level falls below this (-200 dB) drops to exactly 0.
+// Without it, flushed denormals can stop a line's damping from ever reaching
+// 0: the state sticks just above it and keeps feeding the network, so the
+// tail circles for ever instead of falling silent.
+constexpr float tailFloor = 1e-10f;
+
 constexpr float defaultDecaySeconds = 2.5f;
 constexpr float defaultSize = 1.0f;
 constexpr float defaultDamping = 0.41f;
@@ -29,6 +36,12 @@ constexpr float defaultPreDelayMs = 20.0f;
 // Four lines side by side, spelt out because GCC leaves the per-sample network
 // scalar, and scalar code runs it at two thirds of this speed.
 using Floats = float __attribute__ ((vector_size (4 * sizeof (float))));
+using Bits = std::uint32_t __attribute__ ((vector_size (4 * sizeof (float))));
+
+inline Floats magnitude (Floats v) { return (Floats) ((Bits)v & 0x7fffffffU); }
+
+// Lanes below the tail's floor set to 0.
+inline Floats aboveFloor (Floats v) { return magnitude (v) < tailFloor ? Floats {} : v; }
 
 // A line's place in a history frame: even lines first, as the mix holds them.
 constexpr std::array<std::size_t, Reverb::numLines> frameSlot { 0, 4, 1, 5, 2, 6, 3, 7 };
@@ -105,8 +118,8 @@ struct NetworkOutput
 [[gnu::always_inline]] inline NetworkOutput stepNetwork (const Network& n, Floats& stateEven, Floats& stateOdd, Floats delayedEven,
                                                          Floats delayedOdd, float input)
 {
-    stateEven = (delayedEven - stateEven) * n.coefficient + stateEven;
-    stateOdd = (delayedOdd - stateOdd) * n.coefficient + stateOdd;
+    stateEven = aboveFloor ((delayedEven - stateEven) * n.coefficient + stateEven);
+    stateOdd = aboveFloor ((delayedOdd - stateOdd) * n.coefficient + stateOdd);
 
     // Names list the lines in each lane; p, q and r follow the mix's strides 1, 2 and 4.
     const Floats m0246 = n.gainEven * stateEven;
@@ -213,9 +226,7 @@ bool Reverb::isSilent() const
             return false;
 
     // With nothing in the memories, one sample of silence must leave the damped
-    // lines as they are and feed nothing back; it then does so for ever. Under
-    // flushed denormals a line's state can stay stuck just above 0 this way,
-    // its share of every product flushed to 0.
+    // lines as they are and feed nothing back; it then does so for ever.
     Floats stateEven { dampState[0], dampState[2], dampState[4], dampState[6] };
     Floats stateOdd { dampState[1], dampState[3], dampState[5], dampState[7] };
     const Floats before[] { stateEven, stateOdd };

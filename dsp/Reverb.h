@@ -30,8 +30,9 @@ public:
     void reset();
 
     // True when every memory holds only zeros: silence in then gives exact
-    // zeros out and leaves every memory as it is. A tail has to ring down to
-    // exact zeros first, through flushed denormals, which takes tens of seconds.
+    // zeros out and leaves every memory as it is. With denormals flushed, as
+    // the processor runs it, a tail rings down to exact zeros once its lines
+    // fall below -200 dB: some 9 s after a chord at the default "space".
     bool isSilent() const;
 
     // Read-only views of the derived settings, for tests and diagnostics.

@@ -1,6 +1,7 @@
 #include "dsp/Reverb.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <array>
 #include <cmath>
@@ -65,6 +66,21 @@ zel::Reverb preparedReverb()
     reverb.prepare (rate);
     return reverb;
 }
+
+// Denormals flushed to zero, as in the processor's block loop, for one scope.
+class FlushDenormals
+{
+public:
+    FlushDenormals() { _mm_setcsr (saved | flushToZero | denormalsAreZero); }
+    ~FlushDenormals() { _mm_setcsr (saved); }
+    FlushDenormals (const FlushDenormals&) = delete;
+    FlushDenormals& operator= (const FlushDenormals&) = delete;
+
+private:
+    static constexpr unsigned flushToZero = 0x8000;
+    static constexpr unsigned denormalsAreZero = 0x0040;
+    const unsigned saved = _mm_getcsr();
+};
 
 zel::Reverb chainReverb()
 {
@@ -307,9 +323,10 @@ TEST (Reverb, OneSidedInputGivesHalfOnBothChannels)
     const auto fromLeft = run (leftOnly, impulse (length, 1.0f, 0.0f));
     const auto fromRight = run (rightOnly, impulse (length, 0.0f, 1.0f));
 
-    // Halving is exact in float except where a decaying low-pass state has
-    // reached the subnormal range, hence the tiny absolute slack.
-    const auto tolerance = [] (float x) { return 1e-6f * std::fabs (x) + 1e-37f; };
+    // Halving is exact in float except where a damped line comes near the
+    // tail's floor (-200 dB), which drops it to 0 in one reverb and not the
+    // other; hence a slack of ten times the floor.
+    const auto tolerance = [] (float x) { return 1e-6f * std::fabs (x) + 1e-9f; };
     ASSERT_FALSE (allZero (full.left));
     for (std::size_t j = 0; j < length; ++j)
     {
@@ -346,6 +363,27 @@ TEST (Reverb, SilenceAfterResetIsExactSilence)
     const auto out = run (reverb, silence (20000));
     EXPECT_TRUE (allZero (out.left));
     EXPECT_TRUE (allZero (out.right));
+}
+
+// A tail below the floor (-200 dB) stops: exact zeros, and nothing left to ring.
+TEST (Reverb, TailEndsInExactSilenceOnItsOwn)
+{
+    const FlushDenormals flushed; // as the processor runs it
+    auto reverb = chainReverb();
+    reverb.setParameters (6.0f, chainSize, chainDamping, chainPreDelayMs); // the longest decay "space" gives
+    run (reverb, noise (5000, 1u));
+    EXPECT_FALSE (reverb.isSilent());
+
+    int blocks = 0;
+    for (; ! reverb.isSilent() && blocks < static_cast<int> (40.0 * rate / 512); ++blocks)
+        run (reverb, silence (512));
+    ASSERT_TRUE (reverb.isSilent()) << "still ringing after 40 s";
+    EXPECT_GT (blocks * 512, static_cast<int> (6.0 * rate)) << "a tail must ring for more than one decay time";
+
+    const auto out = run (reverb, silence (20000));
+    EXPECT_TRUE (allZero (out.left));
+    EXPECT_TRUE (allZero (out.right));
+    EXPECT_TRUE (reverb.isSilent());
 }
 
 TEST (Reverb, ResetKeepsSettings)

@@ -102,15 +102,12 @@ protected:
     juce::int64 samplesRun = 0;
 };
 
-// Under flushed denormals the reverb's tail can settle into a cycle just above
-// 0 that never reaches exact zeros; the instance then keeps working it out.
-// All Sound Off, or a tail that does reach zeros, lets it rest.
 TEST_P (IdleTest, SkippingSilenceGivesTheSameBitsAsWorkingItOut)
 {
     EXPECT_TRUE (resting()) << "a prepared instance starts at rest";
     run (0.5);
 
-    // A note that ends, and its tail ringing on.
+    // A note that ends, and its tail ringing on until it falls silent by itself.
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 3);
     midi.addEvent (juce::MidiMessage::noteOn (1, 79, 0.5f), 0);
     run (0.5);
@@ -118,8 +115,15 @@ TEST_P (IdleTest, SkippingSilenceGivesTheSameBitsAsWorkingItOut)
     midi.addEvent (juce::MidiMessage::noteOff (1, 79), 2);
     run (3.0);
     EXPECT_FALSE (resting()) << "the tail still rings";
+    const auto ringing = samplesRun;
+    while (! resting() && samplesRun < ringing + static_cast<juce::int64> (20.0 * GetParam().sampleRate) && ! HasFatalFailure())
+        block();
+    ASSERT_TRUE (resting()) << "the tail never ended";
+    run (0.5);
 
-    // The tail emptied: at rest from the next block on.
+    // All Sound Off cuts a tail: at rest from the next block on.
+    midi.addEvent (juce::MidiMessage::noteOn (1, 67, 0.7f), 0);
+    run (0.3);
     midi.addEvent (juce::MidiMessage::allSoundOff (1), 5);
     run (0.1);
     EXPECT_TRUE (resting());

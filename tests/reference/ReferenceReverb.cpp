@@ -19,6 +19,7 @@ constexpr float shortestDecaySeconds = 0.1f;
 constexpr float inputScale = 0.5f;
 constexpr float mixScale = 0.3535534f; // 1 / sqrt(8): keeps the Hadamard mix energy-preserving
 constexpr float outputScale = 0.5f;
+constexpr float tailFloor = 1e-10f; // a damped line below it drops to 0, so a tail ends
 
 constexpr float defaultDecaySeconds = 2.5f;
 constexpr float defaultSize = 1.0f;
@@ -122,6 +123,8 @@ void ReferenceReverb::process (float* left, float* right, int numSamples)
             const int s = static_cast<int> (lines[i].size());
             const float d = lines[i][at ((lineWritePos[i] - lineLengths[i] + s) % s)];
             dampState[i] = (d - dampState[i]) * damping + dampState[i];
+            if (std::abs (dampState[i]) < tailFloor)
+                dampState[i] = 0.0f;
             m[i] = lineGains[i] * dampState[i];
         }
 
