@@ -54,7 +54,7 @@ build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Every C++ source of ours, laid out by .clang-format (Debian 12's clang-format 14).
-sources = $(shell git ls-files '*.cpp' '*.h')
+sources = $(shell git ls-files '*.cpp' '*.h' '*.inl')
 
 format: deps
 	clang-format -i $(sources)

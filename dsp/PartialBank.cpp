@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
 namespace zel
 {
@@ -21,7 +22,7 @@ constexpr double trueTwoPi = 6.283185307179586476925;
 // phase sums' own roundings by as little; re-anchored after this many samples
 // they stay within about 5e-12 of the sines of the phase sums, and
 // rotationError bounds that with room to spare. It is half a power of two
-// between float spacings (see inDoubt).
+// between float spacings (see midpointDistance).
 constexpr int anchorInterval = 4096;
 constexpr double rotationError = 0x1p-36;
 
@@ -45,6 +46,15 @@ constexpr std::array<Jump, PartialBank::numPartials + 1> makeJumps()
 }
 constexpr auto jumps = makeJumps();
 
+// `times` steps of `jump` in one.
+constexpr Jump repeat (Jump jump, int times)
+{
+    Jump total { 1, 0 };
+    for (int k = 0; k < times; ++k)
+        total = { (total.multiplier * jump.multiplier) & seedMask, (total.increment * jump.multiplier + jump.increment) & seedMask };
+    return total;
+}
+
 // Every quantity the kernels read or write, one entry per partial.
 struct Partials
 {
@@ -56,7 +66,7 @@ struct Partials
     const double *incrementL, *incrementR;
     double *sinL, *cosL, *sinR, *cosR;
     const double *stepSinL, *stepCosL, *stepSinR, *stepCosR;
-    std::uint64_t seedMultiplier, seedIncrement;
+    Jump perSample; // from one sample's draw to the next sample's
 };
 
 using Products = float (*)[PartialBank::numPartials];
@@ -83,7 +93,6 @@ struct Vectors
     typedef double Doubles __attribute__ ((vector_size (lanes * sizeof (double))));
     typedef float Floats __attribute__ ((vector_size (lanes * sizeof (float))));
     typedef std::uint64_t Words __attribute__ ((vector_size (lanes * sizeof (std::uint64_t))));
-    typedef std::int64_t Mask __attribute__ ((vector_size (lanes * sizeof (std::int64_t))));
 };
 
 // The helpers are always inlined: each build of the kernel then gets them
@@ -102,39 +111,44 @@ template <typename Vector, typename Scalar>
     std::memcpy (destination, &v, sizeof (v));
 }
 
-// The framework's nextFloat for a state already advanced: bits 16 to 47 as an
-// unsigned value, correctly rounded to float, scaled into [0, 1).
+// Twice the framework's largest nextFloat, 1 - 2^-23.
+constexpr float twiceLargestUnitFloat = 2.0f * 0.99999988f;
+
+// Twice the framework's nextFloat for a state already advanced: bits 16 to 47
+// as an unsigned value, correctly rounded to float, scaled into [0, 2). The
+// scaling by a power of two is exact, so this is 2r to the bit.
 template <int lanes>
-[[gnu::always_inline]] inline typename Vectors<lanes>::Floats unitFloats (typename Vectors<lanes>::Words state)
+[[gnu::always_inline]] inline typename Vectors<lanes>::Floats twiceUnitFloats (typename Vectors<lanes>::Words state)
 {
     using V = Vectors<lanes>;
     // Exact conversion to double through the exponent of 2^52, then one rounding to float.
     const typename V::Words bits = (state >> 16) | 0x4330000000000000ULL;
     const typename V::Doubles exact = (typename V::Doubles)bits - 0x1p52;
-    const typename V::Floats value = __builtin_convertvector(exact, typename V::Floats) * 0x1p-32f;
-    const typename V::Floats largest = typename V::Floats {} + 0.99999988f;
+    const typename V::Floats value = __builtin_convertvector(exact, typename V::Floats) * 0x1p-31f;
+    const typename V::Floats largest = typename V::Floats {} + twiceLargestUnitFloat;
     return value < largest ? value : largest;
 }
 
-// One sample's turn of each oscillator.
+// One sample's turn of each oscillator. The rotations only approximate the
+// sines (see rotationError), so a build may fuse their multiply-adds.
 template <typename Doubles>
-[[gnu::always_inline]] inline void rotate (Doubles& sine, Doubles& cosine, Doubles stepSin, Doubles stepCos)
+[[gnu::always_inline]] inline void rotateSeparately (Doubles& sine, Doubles& cosine, Doubles stepSin, Doubles stepCos)
 {
     const Doubles turnedSin = sine * stepCos + cosine * stepSin;
     cosine = cosine * stepCos - sine * stepSin;
     sine = turnedSin;
 }
 
-// Where a sine within rotationError of the true one leaves its rounding to float
-// in doubt: where a midpoint between two floats lies that close. Keeping a
-// double's sign, exponent and top 23 bits of mantissa and setting the 24th
-// gives the midpoint above its magnitude's float below, which is the nearest
-// one except next to a power of two, where the floats below lie twice as
-// dense. A midpoint there is a quarter of a spacing away; with a
-// rotationError of half a power of two, it is within reach only where every
-// sine of the binade is in doubt anyway. Tiny sines are always in doubt.
+// How far a sine lies from a midpoint between two floats, where its rounding
+// to float would change. Keeping a double's sign, exponent and top 23 bits of
+// mantissa and setting the 24th gives the midpoint above its magnitude's float
+// below, which is the nearest one except next to a power of two, where the
+// floats below lie twice as dense. A midpoint there is a quarter of a spacing
+// away; with a rotationError of half a power of two, it is within reach only
+// where every sine of the binade is in doubt anyway. Tiny sines are always in
+// doubt.
 template <int lanes>
-[[gnu::always_inline]] inline typename Vectors<lanes>::Mask inDoubt (typename Vectors<lanes>::Doubles sine)
+[[gnu::always_inline]] inline typename Vectors<lanes>::Doubles midpointDistance (typename Vectors<lanes>::Doubles sine)
 {
     using V = Vectors<lanes>;
     constexpr std::uint64_t droppedBits = (std::uint64_t { 1 } << 29) - 1;
@@ -142,35 +156,7 @@ template <int lanes>
     constexpr std::uint64_t magnitudeBits = ~(std::uint64_t { 1 } << 63);
     const auto bits = (typename V::Words)sine;
     const auto midpoint = (typename V::Doubles) ((bits & ~droppedBits) | halfFloatStep);
-    const auto distance = (typename V::Doubles) ((typename V::Words) (sine - midpoint) & magnitudeBits);
-    return distance <= rotationError;
-}
-
-// Zero in every lane of the mask?
-template <typename Mask>
-[[gnu::always_inline]] inline bool anyLane (Mask mask)
-{
-    typedef std::int8_t Bytes __attribute__ ((vector_size (sizeof (Mask) / sizeof (std::int64_t))));
-    const Bytes bytes = __builtin_convertvector(mask, Bytes);
-    std::uint64_t word = 0;
-    std::memcpy (&word, &bytes, sizeof (bytes));
-    return word != 0;
-}
-
-// The lanes of one side whose rounding is in doubt keep the level in their
-// products and go on the list with their phases.
-template <int lanes>
-[[gnu::always_inline]] inline void noteDoubts (Doubts& doubts, float* products, int at, typename Vectors<lanes>::Mask doubtful,
-                                               typename Vectors<lanes>::Floats amp, typename Vectors<lanes>::Doubles phase)
-{
-    for (int lane = 0; lane < lanes; ++lane)
-        if (doubtful[lane] != 0)
-        {
-            products[lane] = amp[lane];
-            doubts.at[static_cast<std::size_t> (doubts.count)] = static_cast<std::uint16_t> (at + lane);
-            doubts.phase[static_cast<std::size_t> (doubts.count)] = phase[lane];
-            ++doubts.count;
-        }
+    return (typename V::Doubles) ((typename V::Words) (sine - midpoint) & magnitudeBits);
 }
 
 // Each doubtful sine from the C library, as float(std::sin(phase * twoPi)).
@@ -181,129 +167,62 @@ inline void settleDoubts (Doubts& doubts, float* products)
     doubts.count = 0;
 }
 
-// `groups` groups of `lanes` partials from partial `first` on, through the chunk:
-// each partial's random level drift, its two oscillators, and each sine times
-// the partial's level into the products.
-template <int lanes, std::size_t groups>
-[[gnu::always_inline]] inline void renderPartials (const Partials& s, int first, Products productsL, Products productsR, Doubts& doubts,
-                                                   int numSamples)
+// `width` columns of floats turned into `width` rows.
+template <typename Floats>
+[[gnu::always_inline]] inline void transpose (Floats (&rows)[4])
 {
-    using V = Vectors<lanes>;
-    using Doubles = typename V::Doubles;
-    using Floats = typename V::Floats;
-    using Words = typename V::Words;
-    using Mask = typename V::Mask;
-    constexpr auto width = static_cast<std::size_t> (lanes);
+    const Floats ab01 = __builtin_shufflevector (rows[0], rows[1], 0, 4, 1, 5);
+    const Floats cd01 = __builtin_shufflevector (rows[2], rows[3], 0, 4, 1, 5);
+    const Floats ab23 = __builtin_shufflevector (rows[0], rows[1], 2, 6, 3, 7);
+    const Floats cd23 = __builtin_shufflevector (rows[2], rows[3], 2, 6, 3, 7);
+    rows[0] = __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
+    rows[1] = __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
+    rows[2] = __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5);
+    rows[3] = __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
+}
 
-    const Floats zero {};
-    const Floats one = zero + 1.0f;
-    const Doubles wholeTurn = Doubles {} + 1.0;
-    const Words seedMultiplier = Words {} + s.seedMultiplier;
-    const Words seedIncrement = Words {} + s.seedIncrement;
-
-    Words seed[groups];
-    Floats drift[groups], gain[groups], step[groups];
-    Doubles phaseL[groups], phaseR[groups], incrementL[groups], incrementR[groups];
-    Doubles sinL[groups], cosL[groups], sinR[groups], cosR[groups];
-    Doubles stepSinL[groups], stepCosL[groups], stepSinR[groups], stepCosR[groups];
-    for (std::size_t n = 0; n < groups; ++n)
+template <typename Floats>
+[[gnu::always_inline]] inline void transpose (Floats (&rows)[8])
+{
+    Floats pairs[8], quads[8];
+    for (int k = 0; k < 8; k += 2)
     {
-        const auto at = static_cast<std::size_t> (first) + n * width;
-        seed[n] = load<Words> (s.seed + at);
-        drift[n] = load<Floats> (s.drift + at);
-        gain[n] = load<Floats> (s.gain + at);
-        step[n] = load<Floats> (s.step + at);
-        phaseL[n] = load<Doubles> (s.phaseL + at);
-        phaseR[n] = load<Doubles> (s.phaseR + at);
-        incrementL[n] = load<Doubles> (s.incrementL + at);
-        incrementR[n] = load<Doubles> (s.incrementR + at);
-        sinL[n] = load<Doubles> (s.sinL + at);
-        cosL[n] = load<Doubles> (s.cosL + at);
-        sinR[n] = load<Doubles> (s.sinR + at);
-        cosR[n] = load<Doubles> (s.cosR + at);
-        stepSinL[n] = load<Doubles> (s.stepSinL + at);
-        stepCosL[n] = load<Doubles> (s.stepCosL + at);
-        stepSinR[n] = load<Doubles> (s.stepSinR + at);
-        stepCosR[n] = load<Doubles> (s.stepCosR + at);
+        pairs[k] = __builtin_shufflevector (rows[k], rows[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        pairs[k + 1] = __builtin_shufflevector (rows[k], rows[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
     }
-
-    for (int i = 0; i < numSamples; ++i)
-#pragma GCC unroll 2
-        for (std::size_t n = 0; n < groups; ++n)
+    for (int k = 0; k < 8; k += 4)
+        for (int h = 0; h < 2; ++h)
         {
-            const Floats r = unitFloats<lanes> (seed[n]);
-            seed[n] = (seed[n] * seedMultiplier + seedIncrement) & seedMask;
-
-            // Silent partials take a step of exactly 0 and keep their drift. A drift
-            // is never -0, so limiting from below by "greater than 0" is exact.
-            const Floats moved = drift[n] + (2.0f * r - 1.0f) * step[n];
-            const Floats raised = moved > zero ? moved : zero;
-            drift[n] = raised < one ? raised : one;
-            const Floats amp = (drift[n] * 0.65f + 0.35f) * gain[n];
-
-            phaseL[n] += incrementL[n];
-            phaseR[n] += incrementR[n];
-            phaseL[n] = phaseL[n] >= wholeTurn ? phaseL[n] - 1.0 : phaseL[n];
-            phaseR[n] = phaseR[n] >= wholeTurn ? phaseR[n] - 1.0 : phaseR[n];
-
-            rotate (sinL[n], cosL[n], stepSinL[n], stepCosL[n]);
-            rotate (sinR[n], cosR[n], stepSinR[n], stepCosR[n]);
-
-            // Where the rotations leave the rounding to float in doubt, the C library settles it.
-            const Mask inDoubtL = inDoubt<lanes> (sinL[n]);
-            const Mask inDoubtR = inDoubt<lanes> (sinR[n]);
-
-            const auto at = static_cast<std::size_t> (first) + n * width;
-            store (&productsL[i][at], amp * __builtin_convertvector(sinL[n], Floats));
-            store (&productsR[i][at], amp * __builtin_convertvector(sinR[n], Floats));
-            if (anyLane (inDoubtL | inDoubtR)) [[unlikely]]
-            {
-                const int index = i * PartialBank::numPartials + static_cast<int> (at);
-                noteDoubts<lanes> (doubts, &productsL[i][at], index, inDoubtL, amp, phaseL[n]);
-                noteDoubts<lanes> (doubts, &productsR[i][at], productsPerChunk / 2 + index, inDoubtR, amp, phaseR[n]);
-            }
+            quads[k + 2 * h] = __builtin_shufflevector (pairs[k + h], pairs[k + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            quads[k + 2 * h + 1] = __builtin_shufflevector (pairs[k + h], pairs[k + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
         }
-
-    for (std::size_t n = 0; n < groups; ++n)
+    for (int k = 0; k < 4; ++k)
     {
-        const auto at = static_cast<std::size_t> (first) + n * width;
-        store (s.seed + at, seed[n]);
-        store (s.drift + at, drift[n]);
-        store (s.phaseL + at, phaseL[n]);
-        store (s.phaseR + at, phaseR[n]);
-        store (s.sinL + at, sinL[n]);
-        store (s.cosL + at, cosL[n]);
-        store (s.sinR + at, sinR[n]);
-        store (s.cosR + at, cosR[n]);
+        rows[k] = __builtin_shufflevector (quads[k], quads[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        rows[k + 4] = __builtin_shufflevector (quads[k], quads[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
 }
 
 // Each sample's products added from partial 0 up, as a sample-by-sample sum adds
-// them; four samples at a time, each partial's four products gathered by a
-// transpose. Silent partials' products are exactly 0 and change no sum, so whole
-// quads are added.
-[[gnu::always_inline]] inline void sumInPartialOrder (Products products, int numQuads, float* sums, int numSamples)
+// them; `width` samples at a time, each group's products gathered by a
+// transpose. Silent partials' products are exactly 0 and change no sum, so
+// whole groups are added.
+template <int width>
+[[gnu::always_inline]] inline void sumInPartialOrder (Products products, int numGroups, float* sums, int numSamples)
 {
-    using Floats = Vectors<4>::Floats;
+    using Floats = typename Vectors<width>::Floats;
     int i = 0;
-    for (; i + 4 <= numSamples; i += 4)
+    for (; i + width <= numSamples; i += width)
     {
         Floats sum {};
-        for (int n = 0; n < numQuads; ++n)
+        for (int n = 0; n < numGroups; ++n)
         {
-            const int first = n * 4;
-            const auto a = load<Floats> (&products[i][first]);
-            const auto b = load<Floats> (&products[i + 1][first]);
-            const auto c = load<Floats> (&products[i + 2][first]);
-            const auto d = load<Floats> (&products[i + 3][first]);
-            const Floats ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
-            const Floats cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
-            const Floats ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
-            const Floats cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
-            sum += __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
-            sum += __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
-            sum += __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5);
-            sum += __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
+            Floats rows[static_cast<std::size_t> (width)];
+            for (int k = 0; k < width; ++k)
+                rows[static_cast<std::size_t> (k)] = load<Floats> (&products[i + k][n * width]);
+            transpose (rows);
+            for (const auto& column : rows)
+                sum += column;
         }
         store (sums + i, sum);
     }
@@ -311,51 +230,130 @@ template <int lanes, std::size_t groups>
     for (; i < numSamples; ++i)
     {
         float sum = 0.0f;
-        for (int p = 0; p < numQuads * 4; ++p)
+        for (int p = 0; p < numGroups * width; ++p)
             sum += products[i][p];
         sums[i] = sum;
     }
 }
 
-// The active partials over one chunk, into the sums of their products. Inlined
-// into one function per instruction set; every one gives the same bits.
-template <int lanes>
-[[gnu::always_inline]] inline void renderChunk (const Partials& s, int active, Products productsL, Products productsR, Doubts& doubts,
-                                                float* left, float* right, int numSamples)
+// The chunk's code once for each instruction set. Everything it calls is
+// inlined into it and so compiled for that set, which lets the primitives below
+// use the set's own instructions.
+namespace sse2
 {
-    static_assert (PartialBank::numPartials % (2 * lanes) == 0);
-    // Two groups side by side hide the generator's and the rotations' latency.
-    int first = 0;
-    for (; first + lanes < active; first += 2 * lanes)
-        renderPartials<lanes, 2> (s, first, productsL, productsR, doubts, numSamples);
-    if (first < active)
-        renderPartials<lanes, 1> (s, first, productsL, productsR, doubts, numSamples);
-    settleDoubts (doubts, productsL[0]);
+constexpr int lanes = 4;
+using Doubles = Vectors<lanes>::Doubles;
+using Floats = Vectors<lanes>::Floats;
+using DoubtMask = int; // a bit per lane
 
-    const int numQuads = (active + 3) / 4;
-    sumInPartialOrder (productsL, numQuads, left, numSamples);
-    sumInPartialOrder (productsR, numQuads, right, numSamples);
+[[gnu::always_inline]] inline Floats drawTwice (Vectors<lanes>::Words state) { return twiceUnitFloats<lanes> (state); }
+// a > b ? a : b and a < b ? a : b, as the instructions define them.
+[[gnu::always_inline]] inline Floats atLeast (Floats a, Floats b) { return _mm_max_ps (a, b); }
+[[gnu::always_inline]] inline Floats atMost (Floats a, Floats b) { return _mm_min_ps (a, b); }
+[[gnu::always_inline]] inline void rotate (Doubles& sine, Doubles& cosine, Doubles stepSin, Doubles stepCos)
+{
+    rotateSeparately (sine, cosine, stepSin, stepCos);
+}
+[[gnu::always_inline]] inline DoubtMask doubtful (Doubles sine)
+{
+    const auto distance = midpointDistance<lanes> (sine);
+    const __m128d limit = _mm_set1_pd (rotationError);
+    return _mm_movemask_pd (_mm_cmple_pd (__builtin_shufflevector (distance, distance, 0, 1), limit))
+        | _mm_movemask_pd (_mm_cmple_pd (__builtin_shufflevector (distance, distance, 2, 3), limit)) << 2;
+}
+[[gnu::always_inline]] inline DoubtMask eitherDoubtful (Doubles a, Doubles b) { return doubtful (a) | doubtful (b); }
+[[gnu::always_inline]] inline bool any (DoubtMask mask) { return mask != 0; }
+[[gnu::always_inline]] inline bool inLane (DoubtMask mask, int lane) { return ((mask >> lane) & 1) != 0; }
+
+#include "dsp/PartialBankChunk.inl"
+} // namespace sse2
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+namespace avx2
+{
+constexpr int lanes = 4;
+using Doubles = Vectors<lanes>::Doubles;
+using Floats = Vectors<lanes>::Floats;
+using DoubtMask = int; // a bit per lane
+
+[[gnu::always_inline]] inline Floats drawTwice (Vectors<lanes>::Words state) { return twiceUnitFloats<lanes> (state); }
+[[gnu::always_inline]] inline Floats atLeast (Floats a, Floats b) { return _mm_max_ps (a, b); }
+[[gnu::always_inline]] inline Floats atMost (Floats a, Floats b) { return _mm_min_ps (a, b); }
+[[gnu::always_inline]] inline void rotate (Doubles& sine, Doubles& cosine, Doubles stepSin, Doubles stepCos)
+{
+    const Doubles turnedSin = _mm256_fmadd_pd (sine, stepCos, cosine * stepSin);
+    cosine = _mm256_fmsub_pd (cosine, stepCos, sine * stepSin);
+    sine = turnedSin;
+}
+[[gnu::always_inline]] inline DoubtMask doubtful (Doubles sine)
+{
+    return _mm256_movemask_pd (_mm256_cmp_pd (midpointDistance<lanes> (sine), _mm256_set1_pd (rotationError), _CMP_LE_OQ));
+}
+[[gnu::always_inline]] inline DoubtMask eitherDoubtful (Doubles a, Doubles b)
+{
+    const __m256d nearer = _mm256_min_pd (midpointDistance<lanes> (a), midpointDistance<lanes> (b));
+    return _mm256_movemask_pd (_mm256_cmp_pd (nearer, _mm256_set1_pd (rotationError), _CMP_LE_OQ));
+}
+[[gnu::always_inline]] inline bool any (DoubtMask mask) { return mask != 0; }
+[[gnu::always_inline]] inline bool inLane (DoubtMask mask, int lane) { return ((mask >> lane) & 1) != 0; }
+
+#include "dsp/PartialBankChunk.inl"
+} // namespace avx2
+#pragma GCC pop_options
+
+// Eight partials to a register; AVX-512's 64-bit multiply serves the random
+// generator, and its comparisons give bit masks to test at once.
+#pragma GCC push_options
+#pragma GCC target("avx2,fma,avx512f,avx512dq,avx512vl")
+namespace avx512
+{
+constexpr int lanes = 8;
+using Doubles = Vectors<lanes>::Doubles;
+using Floats = Vectors<lanes>::Floats;
+using DoubtMask = __mmask8;
+
+// Twice the framework's nextFloat, converted from the integer in one rounding.
+[[gnu::always_inline]] inline Floats drawTwice (Vectors<lanes>::Words state)
+{
+    const Floats value = _mm512_cvtepu64_ps ((__m512i)(state >> 16)) * 0x1p-31f;
+    return _mm256_min_ps (value, _mm256_set1_ps (twiceLargestUnitFloat));
+}
+[[gnu::always_inline]] inline Floats atLeast (Floats a, Floats b) { return _mm256_max_ps (a, b); }
+[[gnu::always_inline]] inline Floats atMost (Floats a, Floats b) { return _mm256_min_ps (a, b); }
+[[gnu::always_inline]] inline void rotate (Doubles& sine, Doubles& cosine, Doubles stepSin, Doubles stepCos)
+{
+    const Doubles turnedSin = _mm512_fmadd_pd (sine, stepCos, cosine * stepSin);
+    cosine = _mm512_fmsub_pd (cosine, stepCos, sine * stepSin);
+    sine = turnedSin;
 }
 
-void renderChunkSse2 (const Partials& s, int active, Products productsL, Products productsR, Doubts& doubts, float* left, float* right,
-                      int numSamples)
+// The signed distance from the midpoint (see midpointDistance); one
+// three-way logic operation forms the midpoint.
+[[gnu::always_inline]] inline __m512d fromMidpoint (Doubles sine)
 {
-    renderChunk<4> (s, active, productsL, productsR, doubts, left, right, numSamples);
+    constexpr long long keptBits = ~((1LL << 29) - 1);
+    constexpr long long halfFloatStep = 1LL << 28;
+    const __m512i midpoint = _mm512_ternarylogic_epi64 ((__m512i)sine, _mm512_set1_epi64 (keptBits), _mm512_set1_epi64 (halfFloatStep), 0xea);
+    return sine - (Doubles)midpoint;
 }
+[[gnu::always_inline]] inline DoubtMask doubtful (Doubles sine)
+{
+    return _mm512_cmp_pd_mask (_mm512_abs_pd (fromMidpoint (sine)), _mm512_set1_pd (rotationError), _CMP_LE_OQ);
+}
+// The smaller magnitude of the two in one instruction.
+[[gnu::always_inline]] inline DoubtMask eitherDoubtful (Doubles a, Doubles b)
+{
+    constexpr int smallerMagnitudeSignCleared = 0x0a;
+    const __m512d nearer = _mm512_range_pd (fromMidpoint (a), fromMidpoint (b), smallerMagnitudeSignCleared);
+    return _mm512_cmp_pd_mask (nearer, _mm512_set1_pd (rotationError), _CMP_LE_OQ);
+}
+[[gnu::always_inline]] inline bool any (DoubtMask mask) { return mask != 0; }
+[[gnu::always_inline]] inline bool inLane (DoubtMask mask, int lane) { return ((mask >> lane) & 1) != 0; }
 
-__attribute__ ((target ("avx2"))) void renderChunkAvx2 (const Partials& s, int active, Products productsL, Products productsR, Doubts& doubts,
-                                                        float* left, float* right, int numSamples)
-{
-    renderChunk<4> (s, active, productsL, productsR, doubts, left, right, numSamples);
-}
-
-// Eight partials to a register; AVX-512's 64-bit multiply serves the random generator.
-__attribute__ ((target ("avx2,avx512f,avx512dq,avx512vl"))) void renderChunkAvx512 (const Partials& s, int active, Products productsL,
-                                                                                    Products productsR, Doubts& doubts, float* left,
-                                                                                    float* right, int numSamples)
-{
-    renderChunk<8> (s, active, productsL, productsR, doubts, left, right, numSamples);
-}
+#include "dsp/PartialBankChunk.inl"
+} // namespace avx512
+#pragma GCC pop_options
 } // namespace
 
 bool PartialBank::isAvailable (InstructionSet set)
@@ -363,9 +361,9 @@ bool PartialBank::isAvailable (InstructionSet set)
     switch (set)
     {
         case InstructionSet::avx512:
-            return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq")
+            return isAvailable (InstructionSet::avx2) && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq")
                 && __builtin_cpu_supports ("avx512vl");
-        case InstructionSet::avx2: return __builtin_cpu_supports ("avx2");
+        case InstructionSet::avx2: return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
         case InstructionSet::sse2: return true;
     }
     return false;
@@ -447,30 +445,22 @@ void PartialBank::render (const Block& block, float* left, float* right, int num
 
     // Partials from `active` on stand still in every build, whatever its lane
     // count: no drift step, no turn, no level.
-    alignas (64) std::array<std::uint64_t, numPartials> seed;
+    alignas (64) std::array<std::uint64_t, numPartials> seed {};
     alignas (64) std::array<float, numPartials> gain {}, step {};
     alignas (64) std::array<double, numPartials> incrementL {}, incrementR {};
-    const auto blockSeed = random.getState();
-    for (std::size_t p = 0; p < numPartials; ++p)
+    for (std::size_t p = 0; p < static_cast<std::size_t> (active); ++p)
     {
-        // At sample i, partial p takes the generator's (i * active + p + 1)-th draw.
-        const auto& offset = jumps[std::min (p, static_cast<std::size_t> (active - 1)) + 1];
-        seed[p] = (blockSeed * offset.multiplier + offset.increment) & seedMask;
-        if (p < static_cast<std::size_t> (active))
-        {
-            gain[p] = block.gain[p];
-            step[p] = block.step;
-            incrementL[p] = block.incrementL[p];
-            incrementR[p] = block.incrementR[p];
-        }
+        gain[p] = block.gain[p];
+        step[p] = block.step;
+        incrementL[p] = block.incrementL[p];
+        incrementR[p] = block.incrementR[p];
     }
     updateSteps (incrementL.data(), incrementR.data());
 
-    const auto& perSample = jumps[static_cast<std::size_t> (active)];
     const Partials partials { seed.data(), drift.data(), gain.data(), step.data(), phaseL.data(),
                               phaseR.data(), incrementL.data(), incrementR.data(), sinL.data(), cosL.data(),
                               sinR.data(), cosR.data(), stepSinL.data(), stepCosL.data(), stepSinR.data(),
-                              stepCosR.data(), perSample.multiplier, perSample.increment };
+                              stepCosR.data(), jumps[static_cast<std::size_t> (active)] };
 
     alignas (64) float products[2][maxChunk][numPartials];
     Doubts doubts;
@@ -483,21 +473,25 @@ void PartialBank::render (const Block& block, float* left, float* right, int num
             samplesSinceAnchor = 0;
         }
 
+        // At the chunk's sample i, partial p takes the generator's (i * active + p + 1)-th draw.
+        const auto chunkSeed = random.getState();
+        for (std::size_t p = 0; p < static_cast<std::size_t> (active); ++p)
+            seed[p] = (chunkSeed * jumps[p + 1].multiplier + jumps[p + 1].increment) & seedMask;
+
         const int count = std::min ({ numSamples - done, maxChunk, anchorInterval - samplesSinceAnchor });
         float* const chunkLeft = left + done;
         float* const chunkRight = right + done;
         switch (instructionSet)
         {
-            case InstructionSet::avx512: renderChunkAvx512 (partials, active, products[0], products[1], doubts, chunkLeft, chunkRight, count); break;
-            case InstructionSet::avx2: renderChunkAvx2 (partials, active, products[0], products[1], doubts, chunkLeft, chunkRight, count); break;
-            case InstructionSet::sse2: renderChunkSse2 (partials, active, products[0], products[1], doubts, chunkLeft, chunkRight, count); break;
+            case InstructionSet::avx512: avx512::renderChunk (partials, active, products[0], products[1], doubts, chunkLeft, chunkRight, count); break;
+            case InstructionSet::avx2: avx2::renderChunk (partials, active, products[0], products[1], doubts, chunkLeft, chunkRight, count); break;
+            case InstructionSet::sse2: sse2::renderChunk (partials, active, products[0], products[1], doubts, chunkLeft, chunkRight, count); break;
         }
 
+        random.skip (static_cast<std::uint64_t> (count) * static_cast<std::uint64_t> (active));
         done += count;
         samplesSinceAnchor += count;
     }
-
-    random.skip (static_cast<std::uint64_t> (numSamples) * static_cast<std::uint64_t> (active));
 }
 
 } // namespace zel

@@ -38,7 +38,7 @@ constexpr float defaultPreDelayMs = 20.0f;
 using Floats = float __attribute__ ((vector_size (4 * sizeof (float))));
 using Bits = std::uint32_t __attribute__ ((vector_size (4 * sizeof (float))));
 
-inline Floats magnitude (Floats v) { return (Floats) ((Bits)v & 0x7fffffffU); }
+inline Floats magnitude (Floats v) { return (Floats)((Bits)v & 0x7fffffffU); }
 
 // Lanes below the tail's floor set to 0.
 inline Floats aboveFloor (Floats v) { return magnitude (v) < tailFloor ? Floats {} : v; }
