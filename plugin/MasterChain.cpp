@@ -39,6 +39,7 @@ void MasterChain::prepare (double sampleRate, int samplesPerBlock)
     driveGain.reset (rampSteps);
     driveShaper.clearHistory();
     reverb.prepare (sampleRate);
+    reverbSpace = noSpace;
 
     // Room for the block the host announced, so that no block it keeps its promise with allocates.
     const int wetCapacity = juce::jmax (minimumWetCapacity, samplesPerBlock);
@@ -95,7 +96,11 @@ void MasterChain::applySpace (juce::AudioBuffer<float>& buffer, int numSamples, 
     wetBuffer.copyFrom (0, 0, buffer, 0, 0, numSamples);
     wetBuffer.copyFrom (1, 0, buffer, 1, 0, numSamples);
 
-    reverb.setParameters (decaySlopeSeconds * space + decayBaseSeconds, reverbSize, reverbDamping, reverbPreDelayMs);
+    if (! juce::exactlyEqual (space, reverbSpace))
+    {
+        reverb.setParameters (decaySlopeSeconds * space + decayBaseSeconds, reverbSize, reverbDamping, reverbPreDelayMs);
+        reverbSpace = space;
+    }
     reverb.process (wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1), numSamples);
 
     const float wet = returnGainSlope * space;

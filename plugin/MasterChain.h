@@ -53,6 +53,8 @@ private:
     zel::DriveShaper driveShaper;
     juce::SmoothedValue<float> driveGain { 1.0f };
     zel::Reverb reverb;
+    static constexpr float noSpace = -1.0f;
+    float reverbSpace = noSpace; // the space the reverb's settings were made for
     juce::AudioBuffer<float> wetBuffer;
     const std::atomic<float>& spaceParam;
     const std::atomic<float>& driveParam;

@@ -67,32 +67,28 @@ void PadVoice::stopNote (float, bool allowTailOff)
     clearCurrentNote();
 }
 
-void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+// Everything about a partial except its drift and phase holds for a whole
+// block; worked out with the same operations in the same order, and only again
+// when a control, the note or the rate has changed since.
+void PadVoice::updateBlock (const Controls& controls)
 {
-    if (! envelope.isActive())
-        return;
-
-    // Re-applied every call so Attack and Release reach sounding notes; this also
-    // sets the release slope from the full release time.
-    applyEnvelopeParameters();
-
-    const float bright = params->bright->load();
-    const float motion = params->motion->load();
-    const float shimmer = params->shimmer->load();
-    const float odd = params->odd->load();
-
     const double sampleRate = getSampleRate();
+    if (blockKnown && controls == blockControls && juce::exactlyEqual (frequency, blockFrequency) && juce::exactlyEqual (sampleRate, blockRate))
+        return;
+    blockControls = controls;
+    blockFrequency = frequency;
+    blockRate = sampleRate;
+    blockKnown = true;
+
+    const auto [bright, motion, shimmer, odd] = controls;
     const double limit = partialLimitRatio * sampleRate;
     const float base = bright * brightnessDepth + brightnessFloor;
-    const float step = driftStepPerMotion * motion;
     const float weightOdd = (1.0f - odd) + odd;
     const float weightEven = evenWeightAtZeroOdd * (1.0f - odd) + odd;
     const double spread = static_cast<double> (shimmer) * shimmerSpread;
 
-    // Everything about a partial except its drift and phase holds for the whole
-    // block; worked out once here with the same operations in the same order.
-    zel::PartialBank::Block block;
-    block.step = step;
+    block = {};
+    block.step = driftStepPerMotion * motion;
     for (int k = 1; k <= maxPartials; ++k)
     {
         const double fk = frequency * k;
@@ -109,6 +105,24 @@ void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int star
         block.incrementR[p] = (fk * detune) / sampleRate;
         block.active = k;
     }
+}
+
+void PadVoice::addProducts (float* destination, const float* sums, const float* gains, int count)
+{
+    for (int i = 0; i < count; ++i)
+        destination[i] += sums[i] * gains[i];
+}
+
+void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    if (! envelope.isActive())
+        return;
+
+    // Re-applied every call so Attack and Release reach sounding notes; this also
+    // sets the release slope from the full release time.
+    applyEnvelopeParameters();
+
+    updateBlock ({ params->bright->load(), params->motion->load(), params->shimmer->load(), params->odd->load() });
 
     // A host may hand over a buffer without channels; the note still runs its course.
     const int numChannels = outputBuffer.getNumChannels();
@@ -123,16 +137,14 @@ void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int star
         const int count = juce::jmin (numSamples - done, zel::PartialBank::maxChunk);
         partials.render (block, sumLeft.data(), sumRight.data(), count);
 
-        for (int i = 0; i < count; ++i)
-        {
-            const float env = envelope.getNextSample();
-            const float gain = env * level * voiceGain;
-            const auto at = static_cast<size_t> (i);
-            if (left != nullptr)
-                left[startSample + done + i] += sumLeft[at] * gain;
-            if (right != nullptr)
-                right[startSample + done + i] += sumRight[at] * gain;
-        }
+        // The envelope's steps first, then plain loops the compiler can vectorise.
+        std::array<float, zel::PartialBank::maxChunk> gains;
+        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+            gains[i] = envelope.getNextSample() * level * voiceGain;
+        if (left != nullptr)
+            addProducts (left + startSample + done, sumLeft.data(), gains.data(), count);
+        if (right != nullptr)
+            addProducts (right + startSample + done, sumRight.data(), gains.data(), count);
         done += count;
     }
 

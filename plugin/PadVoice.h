@@ -32,13 +32,31 @@ public:
     using juce::SynthesiserVoice::renderNextBlock;
 
 private:
+    // The four controls the partials' block settings follow.
+    struct Controls
+    {
+        float bright, motion, shimmer, odd;
+        bool operator== (const Controls& other) const
+        {
+            return juce::exactlyEqual (bright, other.bright) && juce::exactlyEqual (motion, other.motion)
+                && juce::exactlyEqual (shimmer, other.shimmer) && juce::exactlyEqual (odd, other.odd);
+        }
+    };
+
     void applyEnvelopeParameters();
+    void updateBlock (const Controls& controls);
+    static void addProducts (float* destination, const float* sums, const float* gains, int count);
 
     const VoiceParams* params;
     juce::ADSR envelope;
     zel::PartialBank partials; // each partial's phases and drift, its oscillators and the note's random generator
     float level = 1.0f;
     double frequency = 440.0;
+    // The partials' settings, and what they were worked out for.
+    zel::PartialBank::Block block;
+    Controls blockControls {};
+    double blockFrequency = 0.0, blockRate = 0.0;
+    bool blockKnown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadVoice)
 };
