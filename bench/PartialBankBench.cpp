@@ -32,10 +32,12 @@ static void partialBank (benchmark::State& state, Set set)
         block.incrementR[at] = 130.8 * (p + 1) * 1.0002 / sampleRate;
     }
 
+    bank.setBlock (block);
+
     std::vector<float> left (blockSize), right (blockSize);
     for (auto _ : state)
     {
-        bank.render (block, left.data(), right.data(), blockSize);
+        bank.render (left.data(), right.data(), blockSize);
         benchmark::DoNotOptimize (left.data());
     }
     state.counters["realtime"] = benchmark::Counter (blockSize / sampleRate * static_cast<double> (state.iterations()),

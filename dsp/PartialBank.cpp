@@ -396,31 +396,37 @@ void PartialBank::start (std::int64_t seed)
         cosR[p] = std::cos (phaseR[p] * twoPi);
     }
     samplesSinceAnchor = 0;
-    stepsKnown = false;
 }
 
-void PartialBank::updateSteps (const double* incrementL, const double* incrementR)
+void PartialBank::setBlock (const Block& block)
 {
+    active = std::clamp (block.active, 0, numPartials);
     for (std::size_t p = 0; p < numPartials; ++p)
     {
-        if (! stepsKnown || incrementL[p] != stepIncrementL[p])
+        const bool sounds = p < static_cast<std::size_t> (active);
+        gain[p] = sounds ? block.gain[p] : 0.0f;
+        step[p] = sounds ? block.step : 0.0f;
+
+        // Each rotation follows its increment; silent partials turn by 0.
+        const double left = sounds ? block.incrementL[p] : 0.0;
+        const double right = sounds ? block.incrementR[p] : 0.0;
+        if (left != incrementL[p])
         {
-            stepIncrementL[p] = incrementL[p];
-            stepSinL[p] = std::sin (incrementL[p] * trueTwoPi);
-            stepCosL[p] = std::cos (incrementL[p] * trueTwoPi);
+            incrementL[p] = left;
+            stepSinL[p] = std::sin (left * trueTwoPi);
+            stepCosL[p] = std::cos (left * trueTwoPi);
         }
-        if (! stepsKnown || incrementR[p] != stepIncrementR[p])
+        if (right != incrementR[p])
         {
-            stepIncrementR[p] = incrementR[p];
-            stepSinR[p] = std::sin (incrementR[p] * trueTwoPi);
-            stepCosR[p] = std::cos (incrementR[p] * trueTwoPi);
+            incrementR[p] = right;
+            stepSinR[p] = std::sin (right * trueTwoPi);
+            stepCosR[p] = std::cos (right * trueTwoPi);
         }
     }
-    stepsKnown = true;
 }
 
 // Back onto the sines of the exact phases, which the rotations only approximate.
-void PartialBank::anchor (int active)
+void PartialBank::anchor()
 {
     for (std::size_t p = 0; p < static_cast<std::size_t> (active); ++p)
     {
@@ -431,9 +437,8 @@ void PartialBank::anchor (int active)
     }
 }
 
-void PartialBank::render (const Block& block, float* left, float* right, int numSamples)
+void PartialBank::render (float* left, float* right, int numSamples)
 {
-    const int active = std::min (block.active, numPartials);
     if (numSamples <= 0)
         return;
     if (active <= 0)
@@ -443,20 +448,7 @@ void PartialBank::render (const Block& block, float* left, float* right, int num
         return;
     }
 
-    // Partials from `active` on stand still in every build, whatever its lane
-    // count: no drift step, no turn, no level.
     alignas (64) std::array<std::uint64_t, numPartials> seed {};
-    alignas (64) std::array<float, numPartials> gain {}, step {};
-    alignas (64) std::array<double, numPartials> incrementL {}, incrementR {};
-    for (std::size_t p = 0; p < static_cast<std::size_t> (active); ++p)
-    {
-        gain[p] = block.gain[p];
-        step[p] = block.step;
-        incrementL[p] = block.incrementL[p];
-        incrementR[p] = block.incrementR[p];
-    }
-    updateSteps (incrementL.data(), incrementR.data());
-
     const Partials partials { seed.data(), drift.data(), gain.data(), step.data(), phaseL.data(),
                               phaseR.data(), incrementL.data(), incrementR.data(), sinL.data(), cosL.data(),
                               sinR.data(), cosR.data(), stepSinL.data(), stepCosL.data(), stepSinR.data(),
@@ -469,7 +461,7 @@ void PartialBank::render (const Block& block, float* left, float* right, int num
     {
         if (samplesSinceAnchor >= anchorInterval)
         {
-            anchor (active);
+            anchor();
             samplesSinceAnchor = 0;
         }
 

@@ -37,44 +37,58 @@ public:
     // A set the processor lacks falls back to SSE2, which every x86-64 has.
     explicit PartialBank (InstructionSet set = fastestAvailable());
 
-    // What holds for one rendered block. Partials from `active` on are silent
+    // What holds for the blocks to come. Partials from `active` on are silent
     // and keep their phase and drift.
     struct Block
     {
         int active = 0;
         float step = 0.0f; // drift step scale
-        alignas (32) std::array<float, numPartials> gain {}; // everything in a partial's level but its drift
-        alignas (32) std::array<double, numPartials> incrementL {};
-        alignas (32) std::array<double, numPartials> incrementR {};
+        std::array<float, numPartials> gain {}; // everything in a partial's level but its drift
+        std::array<double, numPartials> incrementL {};
+        std::array<double, numPartials> incrementR {};
     };
 
     // A new note: seeds the generator and draws each partial's two start phases
     // and its start drift from it, partial by partial.
     void start (std::int64_t seed);
 
+    // Settings for every render from now on; a new note keeps them.
+    void setBlock (const Block& block);
+
     // Writes (not adds) numSamples sums of the active partials into left and
     // right, advancing phases, drifts and the generator.
-    void render (const Block& block, float* left, float* right, int numSamples);
+    void render (float* left, float* right, int numSamples);
 
     const Random48& getRandom() const { return random; }
 
 private:
-    void updateSteps (const double* incrementL, const double* incrementR);
-    void anchor (int active);
+    void anchor();
 
     InstructionSet instructionSet;
     Random48 random;
+
+    int active = 0;
+    alignas (64) std::array<float, numPartials> gain {};
+    alignas (64) std::array<float, numPartials> step {};
+    alignas (64) std::array<double, numPartials> incrementL {}, incrementR {};
 
     alignas (64) std::array<double, numPartials> phaseL {};
     alignas (64) std::array<double, numPartials> phaseR {};
     alignas (64) std::array<float, numPartials> drift {};
 
-    // Each oscillator's sine and cosine, and its per-sample rotation.
+    // Each oscillator's sine and cosine, and its per-sample rotation (at first by 0).
     alignas (64) std::array<double, numPartials> sinL {}, cosL {}, sinR {}, cosR {};
-    alignas (64) std::array<double, numPartials> stepSinL {}, stepCosL {}, stepSinR {}, stepCosR {};
-    alignas (32) std::array<double, numPartials> stepIncrementL {}, stepIncrementR {};
+    alignas (64) std::array<double, numPartials> stepSinL {}, stepSinR {};
+    alignas (64) std::array<double, numPartials> stepCosL = unity(), stepCosR = unity();
     int samplesSinceAnchor = 0;
-    bool stepsKnown = false;
+
+    static constexpr std::array<double, numPartials> unity()
+    {
+        std::array<double, numPartials> ones {};
+        for (auto& one : ones)
+            one = 1.0;
+        return ones;
+    }
 };
 
 } // namespace zel

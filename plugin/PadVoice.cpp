@@ -87,7 +87,7 @@ void PadVoice::updateBlock (const Controls& controls)
     const float weightEven = evenWeightAtZeroOdd * (1.0f - odd) + odd;
     const double spread = static_cast<double> (shimmer) * shimmerSpread;
 
-    block = {};
+    zel::PartialBank::Block block;
     block.step = driftStepPerMotion * motion;
     for (int k = 1; k <= maxPartials; ++k)
     {
@@ -105,6 +105,7 @@ void PadVoice::updateBlock (const Controls& controls)
         block.incrementR[p] = (fk * detune) / sampleRate;
         block.active = k;
     }
+    partials.setBlock (block);
 }
 
 void PadVoice::addProducts (float* destination, const float* sums, const float* gains, int count)
@@ -135,7 +136,7 @@ void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int star
     for (int done = 0; done < numSamples;)
     {
         const int count = juce::jmin (numSamples - done, zel::PartialBank::maxChunk);
-        partials.render (block, sumLeft.data(), sumRight.data(), count);
+        partials.render (sumLeft.data(), sumRight.data(), count);
 
         // The envelope's steps first, then plain loops the compiler can vectorise.
         std::array<float, zel::PartialBank::maxChunk> gains;

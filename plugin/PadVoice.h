@@ -52,8 +52,7 @@ private:
     zel::PartialBank partials; // each partial's phases and drift, its oscillators and the note's random generator
     float level = 1.0f;
     double frequency = 440.0;
-    // The partials' settings, and what they were worked out for.
-    zel::PartialBank::Block block;
+    // What the partials' settings were last worked out for.
     Controls blockControls {};
     double blockFrequency = 0.0, blockRate = 0.0;
     bool blockKnown = false;

@@ -46,7 +46,8 @@ Rendered renderScript (Set set, unsigned scriptSeed)
 
         const int length = lengths[rng() % std::size (lengths)];
         std::vector<float> left (static_cast<std::size_t> (length)), right (static_cast<std::size_t> (length));
-        bank.render (settings, left.data(), right.data(), length);
+        bank.setBlock (settings);
+        bank.render (left.data(), right.data(), length);
         out.left.insert (out.left.end(), left.begin(), left.end());
         out.right.insert (out.right.end(), right.begin(), right.end());
     }
@@ -98,7 +99,8 @@ TEST (PartialBank, WithNothingActiveWritesSilenceAndDrawsNothing)
     bank.start (12345);
     const auto before = bank.getRandom().getState();
     std::vector<float> left (100, 1.0f), right (100, 1.0f);
-    bank.render (PartialBank::Block {}, left.data(), right.data(), 100);
+    bank.setBlock (PartialBank::Block {});
+    bank.render (left.data(), right.data(), 100);
     EXPECT_EQ (bank.getRandom().getState(), before);
     EXPECT_EQ (left, std::vector<float> (100, 0.0f));
     EXPECT_EQ (right, std::vector<float> (100, 0.0f));
