@@ -95,69 +95,8 @@ struct Vectors
     typedef std::uint64_t Words __attribute__ ((vector_size (lanes * sizeof (std::uint64_t))));
 };
 
-// The helpers are always inlined: each build of the kernel then gets them
-// compiled for its own instruction set.
-template <typename Vector, typename Scalar>
-[[gnu::always_inline]] inline Vector load (const Scalar* source)
-{
-    Vector v;
-    std::memcpy (&v, source, sizeof (v));
-    return v;
-}
-
-template <typename Vector, typename Scalar>
-[[gnu::always_inline]] inline void store (Scalar* destination, Vector v)
-{
-    std::memcpy (destination, &v, sizeof (v));
-}
-
 // Twice the framework's largest nextFloat, 1 - 2^-23.
 constexpr float twiceLargestUnitFloat = 2.0f * 0.99999988f;
-
-// Twice the framework's nextFloat for a state already advanced: bits 16 to 47
-// as an unsigned value, correctly rounded to float, scaled into [0, 2). The
-// scaling by a power of two is exact, so this is 2r to the bit.
-template <int lanes>
-[[gnu::always_inline]] inline typename Vectors<lanes>::Floats twiceUnitFloats (typename Vectors<lanes>::Words state)
-{
-    using V = Vectors<lanes>;
-    // Exact conversion to double through the exponent of 2^52, then one rounding to float.
-    const typename V::Words bits = (state >> 16) | 0x4330000000000000ULL;
-    const typename V::Doubles exact = (typename V::Doubles)bits - 0x1p52;
-    const typename V::Floats value = __builtin_convertvector(exact, typename V::Floats) * 0x1p-31f;
-    const typename V::Floats largest = typename V::Floats {} + twiceLargestUnitFloat;
-    return value < largest ? value : largest;
-}
-
-// One sample's turn of each oscillator. The rotations only approximate the
-// sines (see rotationError), so a build may fuse their multiply-adds.
-template <typename Doubles>
-[[gnu::always_inline]] inline void rotateSeparately (Doubles& sine, Doubles& cosine, Doubles stepSin, Doubles stepCos)
-{
-    const Doubles turnedSin = sine * stepCos + cosine * stepSin;
-    cosine = cosine * stepCos - sine * stepSin;
-    sine = turnedSin;
-}
-
-// How far a sine lies from a midpoint between two floats, where its rounding
-// to float would change. Keeping a double's sign, exponent and top 23 bits of
-// mantissa and setting the 24th gives the midpoint above its magnitude's float
-// below, which is the nearest one except next to a power of two, where the
-// floats below lie twice as dense. A midpoint there is a quarter of a spacing
-// away; with a rotationError of half a power of two, it is within reach only
-// where every sine of the binade is in doubt anyway. Tiny sines are always in
-// doubt.
-template <int lanes>
-[[gnu::always_inline]] inline typename Vectors<lanes>::Doubles midpointDistance (typename Vectors<lanes>::Doubles sine)
-{
-    using V = Vectors<lanes>;
-    constexpr std::uint64_t droppedBits = (std::uint64_t { 1 } << 29) - 1;
-    constexpr std::uint64_t halfFloatStep = std::uint64_t { 1 } << 28;
-    constexpr std::uint64_t magnitudeBits = ~(std::uint64_t { 1 } << 63);
-    const auto bits = (typename V::Words)sine;
-    const auto midpoint = (typename V::Doubles) ((bits & ~droppedBits) | halfFloatStep);
-    return (typename V::Doubles) ((typename V::Words) (sine - midpoint) & magnitudeBits);
-}
 
 // Each doubtful sine from the C library, as float(std::sin(phase * twoPi)).
 inline void settleDoubts (Doubts& doubts, float* products)
@@ -167,86 +106,21 @@ inline void settleDoubts (Doubts& doubts, float* products)
     doubts.count = 0;
 }
 
-// `width` columns of floats turned into `width` rows.
-template <typename Floats>
-[[gnu::always_inline]] inline void transpose (Floats (&rows)[4])
-{
-    const Floats ab01 = __builtin_shufflevector (rows[0], rows[1], 0, 4, 1, 5);
-    const Floats cd01 = __builtin_shufflevector (rows[2], rows[3], 0, 4, 1, 5);
-    const Floats ab23 = __builtin_shufflevector (rows[0], rows[1], 2, 6, 3, 7);
-    const Floats cd23 = __builtin_shufflevector (rows[2], rows[3], 2, 6, 3, 7);
-    rows[0] = __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
-    rows[1] = __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
-    rows[2] = __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5);
-    rows[3] = __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
-}
-
-template <typename Floats>
-[[gnu::always_inline]] inline void transpose (Floats (&rows)[8])
-{
-    Floats pairs[8], quads[8];
-    for (int k = 0; k < 8; k += 2)
-    {
-        pairs[k] = __builtin_shufflevector (rows[k], rows[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        pairs[k + 1] = __builtin_shufflevector (rows[k], rows[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-    }
-    for (int k = 0; k < 8; k += 4)
-        for (int h = 0; h < 2; ++h)
-        {
-            quads[k + 2 * h] = __builtin_shufflevector (pairs[k + h], pairs[k + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-            quads[k + 2 * h + 1] = __builtin_shufflevector (pairs[k + h], pairs[k + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-        }
-    for (int k = 0; k < 4; ++k)
-    {
-        rows[k] = __builtin_shufflevector (quads[k], quads[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-        rows[k + 4] = __builtin_shufflevector (quads[k], quads[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-    }
-}
-
-// Each sample's products added from partial 0 up, as a sample-by-sample sum adds
-// them; `width` samples at a time, each group's products gathered by a
-// transpose. Silent partials' products are exactly 0 and change no sum, so
-// whole groups are added.
-template <int width>
-[[gnu::always_inline]] inline void sumInPartialOrder (Products products, int numGroups, float* sums, int numSamples)
-{
-    using Floats = typename Vectors<width>::Floats;
-    int i = 0;
-    for (; i + width <= numSamples; i += width)
-    {
-        Floats sum {};
-        for (int n = 0; n < numGroups; ++n)
-        {
-            Floats rows[static_cast<std::size_t> (width)];
-            for (int k = 0; k < width; ++k)
-                rows[static_cast<std::size_t> (k)] = load<Floats> (&products[i + k][n * width]);
-            transpose (rows);
-            for (const auto& column : rows)
-                sum += column;
-        }
-        store (sums + i, sum);
-    }
-
-    for (; i < numSamples; ++i)
-    {
-        float sum = 0.0f;
-        for (int p = 0; p < numGroups * width; ++p)
-            sum += products[i][p];
-        sums[i] = sum;
-    }
-}
+// Doubts come as bit masks, a bit per lane.
+[[gnu::always_inline]] inline bool any (int mask) { return mask != 0; }
+[[gnu::always_inline]] inline bool inLane (int mask, int lane) { return ((mask >> lane) & 1) != 0; }
 
 // The chunk's code once for each instruction set. Everything it calls is
 // inlined into it and so compiled for that set, which lets the primitives below
-// use the set's own instructions.
+// use the set's own instructions. GCC and Clang each have their own pragma for
+// building a stretch of functions for a set.
 namespace sse2
 {
 constexpr int lanes = 4;
-using Doubles = Vectors<lanes>::Doubles;
-using Floats = Vectors<lanes>::Floats;
-using DoubtMask = int; // a bit per lane
+#include "dsp/PartialBankVectors.inl"
+using DoubtMask = int;
 
-[[gnu::always_inline]] inline Floats drawTwice (Vectors<lanes>::Words state) { return twiceUnitFloats<lanes> (state); }
+[[gnu::always_inline]] inline Floats drawTwice (Words state) { return twiceUnitFloats (state); }
 // a > b ? a : b and a < b ? a : b, as the instructions define them.
 [[gnu::always_inline]] inline Floats atLeast (Floats a, Floats b) { return _mm_max_ps (a, b); }
 [[gnu::always_inline]] inline Floats atMost (Floats a, Floats b) { return _mm_min_ps (a, b); }
@@ -256,30 +130,31 @@ using DoubtMask = int; // a bit per lane
 }
 [[gnu::always_inline]] inline DoubtMask doubtful (Doubles sine)
 {
-    const auto distance = midpointDistance<lanes> (sine);
+    const auto distance = midpointDistance (sine);
     const __m128d limit = _mm_set1_pd (rotationError);
     return _mm_movemask_pd (_mm_cmple_pd (__builtin_shufflevector (distance, distance, 0, 1), limit))
         | _mm_movemask_pd (_mm_cmple_pd (__builtin_shufflevector (distance, distance, 2, 3), limit)) << 2;
 }
 [[gnu::always_inline]] inline DoubtMask eitherDoubtful (Doubles a, Doubles b) { return doubtful (a) | doubtful (b); }
-[[gnu::always_inline]] inline bool any (DoubtMask mask) { return mask != 0; }
-[[gnu::always_inline]] inline bool inLane (DoubtMask mask, int lane) { return ((mask >> lane) & 1) != 0; }
 
 #include "dsp/PartialBankChunk.inl"
 } // namespace sse2
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 namespace avx2
 {
 constexpr int lanes = 4;
-using Doubles = Vectors<lanes>::Doubles;
-using Floats = Vectors<lanes>::Floats;
-using DoubtMask = int; // a bit per lane
+#include "dsp/PartialBankVectors.inl"
+using DoubtMask = int;
+using sse2::atLeast;
+using sse2::atMost;
 
-[[gnu::always_inline]] inline Floats drawTwice (Vectors<lanes>::Words state) { return twiceUnitFloats<lanes> (state); }
-[[gnu::always_inline]] inline Floats atLeast (Floats a, Floats b) { return _mm_max_ps (a, b); }
-[[gnu::always_inline]] inline Floats atMost (Floats a, Floats b) { return _mm_min_ps (a, b); }
+[[gnu::always_inline]] inline Floats drawTwice (Words state) { return twiceUnitFloats (state); }
 [[gnu::always_inline]] inline void rotate (Doubles& sine, Doubles& cosine, Doubles stepSin, Doubles stepCos)
 {
     const Doubles turnedSin = _mm256_fmadd_pd (sine, stepCos, cosine * stepSin);
@@ -288,29 +163,34 @@ using DoubtMask = int; // a bit per lane
 }
 [[gnu::always_inline]] inline DoubtMask doubtful (Doubles sine)
 {
-    return _mm256_movemask_pd (_mm256_cmp_pd (midpointDistance<lanes> (sine), _mm256_set1_pd (rotationError), _CMP_LE_OQ));
+    return _mm256_movemask_pd (_mm256_cmp_pd (midpointDistance (sine), _mm256_set1_pd (rotationError), _CMP_LE_OQ));
 }
 [[gnu::always_inline]] inline DoubtMask eitherDoubtful (Doubles a, Doubles b)
 {
-    const __m256d nearer = _mm256_min_pd (midpointDistance<lanes> (a), midpointDistance<lanes> (b));
+    const __m256d nearer = _mm256_min_pd (midpointDistance (a), midpointDistance (b));
     return _mm256_movemask_pd (_mm256_cmp_pd (nearer, _mm256_set1_pd (rotationError), _CMP_LE_OQ));
 }
-[[gnu::always_inline]] inline bool any (DoubtMask mask) { return mask != 0; }
-[[gnu::always_inline]] inline bool inLane (DoubtMask mask, int lane) { return ((mask >> lane) & 1) != 0; }
 
 #include "dsp/PartialBankChunk.inl"
 } // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 // Eight partials to a register; AVX-512's 64-bit multiply serves the random
 // generator, and its comparisons give bit masks to test at once.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma,avx512f,avx512dq,avx512vl"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma,avx512f,avx512dq,avx512vl")
+#endif
 namespace avx512
 {
 constexpr int lanes = 8;
-using Doubles = Vectors<lanes>::Doubles;
-using Floats = Vectors<lanes>::Floats;
+#include "dsp/PartialBankVectors.inl"
 using DoubtMask = __mmask8;
 
 // Twice the framework's nextFloat, converted from the integer in one rounding.
@@ -348,12 +228,14 @@ using DoubtMask = __mmask8;
     const __m512d nearer = _mm512_range_pd (fromMidpoint (a), fromMidpoint (b), smallerMagnitudeSignCleared);
     return _mm512_cmp_pd_mask (nearer, _mm512_set1_pd (rotationError), _CMP_LE_OQ);
 }
-[[gnu::always_inline]] inline bool any (DoubtMask mask) { return mask != 0; }
-[[gnu::always_inline]] inline bool inLane (DoubtMask mask, int lane) { return ((mask >> lane) & 1) != 0; }
 
 #include "dsp/PartialBankChunk.inl"
 } // namespace avx512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 } // namespace
 
 bool PartialBank::isAvailable (InstructionSet set)

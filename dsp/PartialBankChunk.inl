@@ -1,13 +1,8 @@
 // One chunk of the partial bank, compiled once for each instruction set:
-// PartialBank.cpp includes this inside a namespace of its own per set, which
-// first provides `lanes` and the primitives drawTwice, atLeast, atMost,
-// rotate, doubtful, eitherDoubtful, any and inLane built for that set. Not a
+// PartialBank.cpp includes this last inside a namespace of its own per set,
+// after the vector helpers and the primitives that set does its own way:
+// drawTwice, atLeast, atMost, rotate, doubtful and eitherDoubtful. Not a
 // header.
-
-using Doubles = Vectors<lanes>::Doubles;
-using Floats = Vectors<lanes>::Floats;
-using Words = Vectors<lanes>::Words;
-constexpr auto width = static_cast<std::size_t> (lanes);
 
 // The lanes of one side whose rounding is in doubt keep the level in their
 // products and go on the list with their phases.
@@ -157,7 +152,6 @@ template <std::size_t groups>
         renderPartials<1> (s, first, productsL, productsR, doubts, numSamples);
     settleDoubts (doubts, productsL[0]);
 
-    const int numGroups = (active + lanes - 1) / lanes;
-    sumInPartialOrder<lanes> (productsL, numGroups, left, numSamples);
-    sumInPartialOrder<lanes> (productsR, numGroups, right, numSamples);
+    sumInPartialOrder (productsL, active, left, numSamples);
+    sumInPartialOrder (productsR, active, right, numSamples);
 }
