@@ -94,6 +94,30 @@ TEST_F (MasterChainTest, SpaceAtThresholdFreezesTheTailAndRaisingItResumes)
     }
 }
 
+// A new prepare sets the reverb back to its defaults; the space it plays at
+// must come back with the next block, though the control has not moved.
+TEST_F (MasterChainTest, SpaceHoldsAcrossANewPrepare)
+{
+    prepare();
+    set ("space", 0.8f);
+    auto before = impulse (512);
+    Chain::space (processor, before);
+
+    processor.prepareToPlay (48000.0, 512);
+    PadProcessor fresh;
+    fresh.prepareToPlay (48000.0, 512);
+    fresh.apvts.getParameter ("space")->setValueNotifyingHost (0.8f);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        auto ours = block == 0 ? impulse (512) : constant (2, 512, 0.0f);
+        auto theirs = ours;
+        Chain::space (processor, ours);
+        Chain::space (fresh, theirs);
+        EXPECT_TRUE (zel::test::identical (ours, theirs)) << "block " << block;
+    }
+}
+
 TEST_F (MasterChainTest, MonoOutputNeverRunsTheReverb)
 {
     prepare();
