@@ -26,6 +26,11 @@ constexpr double trueTwoPi = 6.283185307179586476925;
 constexpr int anchorInterval = 4096;
 constexpr double rotationError = 0x1p-36;
 
+// A double's bits but those below a float's mantissa, and the bit that then
+// marks the midpoint to the next float (see midpointDistance).
+constexpr std::uint64_t keptMantissaBits = ~((std::uint64_t { 1 } << 29) - 1);
+constexpr std::uint64_t halfFloatStep = std::uint64_t { 1 } << 28;
+
 constexpr std::uint64_t seedMask = Random48::mask;
 
 struct Jump
@@ -212,9 +217,8 @@ using DoubtMask = __mmask8;
 // three-way logic operation forms the midpoint.
 [[gnu::always_inline]] inline __m512d fromMidpoint (Doubles sine)
 {
-    constexpr long long keptBits = ~((1LL << 29) - 1);
-    constexpr long long halfFloatStep = 1LL << 28;
-    const __m512i midpoint = _mm512_ternarylogic_epi64 ((__m512i)sine, _mm512_set1_epi64 (keptBits), _mm512_set1_epi64 (halfFloatStep), 0xea);
+    const __m512i midpoint = _mm512_ternarylogic_epi64 ((__m512i)sine, _mm512_set1_epi64 (static_cast<long long> (keptMantissaBits)),
+                                                        _mm512_set1_epi64 (static_cast<long long> (halfFloatStep)), 0xea);
     return sine - (Doubles)midpoint;
 }
 [[gnu::always_inline]] inline DoubtMask doubtful (Doubles sine)

@@ -54,11 +54,9 @@ template <typename Vector, typename Scalar>
 // doubt.
 [[gnu::always_inline]] inline Doubles midpointDistance (Doubles sine)
 {
-    constexpr std::uint64_t droppedBits = (std::uint64_t { 1 } << 29) - 1;
-    constexpr std::uint64_t halfFloatStep = std::uint64_t { 1 } << 28;
     constexpr std::uint64_t magnitudeBits = ~(std::uint64_t { 1 } << 63);
     const auto bits = (Words)sine;
-    const auto midpoint = (Doubles)((bits & ~droppedBits) | halfFloatStep);
+    const auto midpoint = (Doubles)((bits & keptMantissaBits) | halfFloatStep);
     return (Doubles)((Words)(sine - midpoint) & magnitudeBits);
 }
 

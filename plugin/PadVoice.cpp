@@ -73,12 +73,11 @@ void PadVoice::stopNote (float, bool allowTailOff)
 void PadVoice::updateBlock (const Controls& controls)
 {
     const double sampleRate = getSampleRate();
-    if (blockKnown && controls == blockControls && juce::exactlyEqual (frequency, blockFrequency) && juce::exactlyEqual (sampleRate, blockRate))
+    if (controls == blockControls && juce::exactlyEqual (frequency, blockFrequency) && juce::exactlyEqual (sampleRate, blockRate))
         return;
     blockControls = controls;
     blockFrequency = frequency;
     blockRate = sampleRate;
-    blockKnown = true;
 
     const auto [bright, motion, shimmer, odd] = controls;
     const double limit = partialLimitRatio * sampleRate;

@@ -52,10 +52,9 @@ private:
     zel::PartialBank partials; // each partial's phases and drift, its oscillators and the note's random generator
     float level = 1.0f;
     double frequency = 440.0;
-    // What the partials' settings were last worked out for.
+    // What the partials' settings were last worked out for; no rate at first.
     Controls blockControls {};
     double blockFrequency = 0.0, blockRate = 0.0;
-    bool blockKnown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadVoice)
 };
