@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cmath>
 
-// Space, drive and volume on a pad-like stereo signal, without the voices:
+// Space, drive, DC blocker and volume on a pad-like stereo signal, without the voices:
 // the optimised stages of the plug-in against the plain reference arithmetic.
 
 namespace
@@ -57,23 +57,23 @@ void runChain (benchmark::State& state, ProcessBlockFn&& processBlock)
 void masterChainOptimised (benchmark::State& state)
 {
     const std::atomic<float> space { defaultSpace }, drive { defaultDrive }, volume { defaultVolumeDecibels };
-    std::atomic<float> level { 0.0f };
     MasterChain chain (space, drive, volume);
     chain.prepare (sampleRate, blockSize);
     runChain (state, [&] (juce::AudioBuffer<float>& block) {
         const juce::ScopedNoDenormals noDenormals;
-        chain.process (block, blockSize, 2, level);
+        chain.process (block, blockSize, 2);
     });
 }
 
 void masterChainReference (benchmark::State& state)
 {
     zel::reference::ReferenceMasterChain chain;
-    chain.prepare (sampleRate, defaultDrive, defaultVolumeDecibels);
+    chain.prepare (sampleRate, defaultSpace, defaultDrive, defaultVolumeDecibels);
     runChain (state, [&] (juce::AudioBuffer<float>& block) {
         const juce::ScopedNoDenormals noDenormals;
         chain.applySpace (block, blockSize, 2, defaultSpace);
         chain.applyDrive (block, blockSize, defaultDrive);
+        chain.applyDcBlocker (block, blockSize, 2);
         chain.applyVolume (block, blockSize, 2, defaultVolumeDecibels);
         benchmark::DoNotOptimize (block.getMagnitude (0, blockSize));
     });

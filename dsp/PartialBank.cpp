@@ -65,7 +65,8 @@ struct Partials
 {
     std::uint64_t* seed;
     float* drift;
-    const float* gain;
+    float* gain;
+    const float* gainStep;
     const float* step;
     double *phaseL, *phaseR;
     const double *incrementL, *incrementR;
@@ -284,13 +285,19 @@ void PartialBank::start (std::int64_t seed)
     samplesSinceAnchor = 0;
 }
 
-void PartialBank::setBlock (const Block& block)
+void PartialBank::setBlock (const Block& block, int glideSteps)
 {
     active = std::clamp (block.active, 0, numPartials);
+    bool gainsMove = false;
     for (std::size_t p = 0; p < numPartials; ++p)
     {
         const bool sounds = p < static_cast<std::size_t> (active);
-        gain[p] = sounds ? block.gain[p] : 0.0f;
+        const float target = sounds ? block.gain[p] : 0.0f;
+        gainsMove = gainsMove || target != targetGain[p];
+        targetGain[p] = target;
+        // Silent partials are silent at once; not every build steps their lanes.
+        if (! sounds)
+            gain[p] = 0.0f;
         step[p] = sounds ? block.step : 0.0f;
 
         // Each rotation follows its increment; silent partials turn by 0.
@@ -309,6 +316,24 @@ void PartialBank::setBlock (const Block& block)
             stepCosR[p] = std::cos (right * trueTwoPi);
         }
     }
+
+    if (glideSteps <= 0)
+    {
+        finishGlide();
+        return;
+    }
+    if (! gainsMove)
+        return;
+    for (std::size_t p = 0; p < numPartials; ++p)
+        gainStep[p] = (targetGain[p] - gain[p]) / static_cast<float> (glideSteps);
+    glideRemaining = glideSteps;
+}
+
+void PartialBank::finishGlide()
+{
+    gain = targetGain;
+    gainStep.fill (0.0f);
+    glideRemaining = 0;
 }
 
 // Back onto the sines of the exact phases, which the rotations only approximate.
@@ -335,7 +360,7 @@ void PartialBank::render (float* left, float* right, int numSamples)
     }
 
     alignas (64) std::array<std::uint64_t, numPartials> seed {};
-    const Partials partials { seed.data(), drift.data(), gain.data(), step.data(), phaseL.data(),
+    const Partials partials { seed.data(), drift.data(), gain.data(), gainStep.data(), step.data(), phaseL.data(),
                               phaseR.data(), incrementL.data(), incrementR.data(), sinL.data(), cosL.data(),
                               sinR.data(), cosR.data(), stepSinL.data(), stepCosL.data(), stepSinR.data(),
                               stepCosR.data(), jumps[static_cast<std::size_t> (active)] };
@@ -356,15 +381,21 @@ void PartialBank::render (float* left, float* right, int numSamples)
         for (std::size_t p = 0; p < static_cast<std::size_t> (active); ++p)
             seed[p] = (chunkSeed * jumps[p + 1].multiplier + jumps[p + 1].increment) & seedMask;
 
-        const int count = std::min ({ numSamples - done, maxChunk, anchorInterval - samplesSinceAnchor });
+        // A glide's last sample lands on the targets exactly; the samples before it step.
+        if (glideRemaining == 1)
+            finishGlide();
+        const bool gliding = glideRemaining > 1;
+        const int count = std::min ({ numSamples - done, maxChunk, anchorInterval - samplesSinceAnchor, gliding ? glideRemaining - 1 : maxChunk });
         float* const chunkLeft = left + done;
         float* const chunkRight = right + done;
         switch (instructionSet)
         {
-            case InstructionSet::avx512: avx512::renderChunk (partials, active, products[0], products[1], doubts, chunkLeft, chunkRight, count); break;
-            case InstructionSet::avx2: avx2::renderChunk (partials, active, products[0], products[1], doubts, chunkLeft, chunkRight, count); break;
-            case InstructionSet::sse2: sse2::renderChunk (partials, active, products[0], products[1], doubts, chunkLeft, chunkRight, count); break;
+            case InstructionSet::avx512: avx512::renderChunk (partials, active, gliding, products[0], products[1], doubts, chunkLeft, chunkRight, count); break;
+            case InstructionSet::avx2: avx2::renderChunk (partials, active, gliding, products[0], products[1], doubts, chunkLeft, chunkRight, count); break;
+            case InstructionSet::sse2: sse2::renderChunk (partials, active, gliding, products[0], products[1], doubts, chunkLeft, chunkRight, count); break;
         }
+        if (gliding)
+            glideRemaining -= count;
 
         random.skip (static_cast<std::uint64_t> (count) * static_cast<std::uint64_t> (active));
         done += count;

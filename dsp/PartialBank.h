@@ -52,8 +52,14 @@ public:
     // and its start drift from it, partial by partial.
     void start (std::int64_t seed);
 
-    // Settings for every render from now on; a new note keeps them.
-    void setBlock (const Block& block);
+    // Settings for every render from now on; a new note keeps them. With
+    // glideSteps > 0 a change of the partials' gains reaches them through a
+    // linear glide of that many samples, restarted from where the gains stand
+    // (juce::SmoothedValue's linear ramp, partial by partial); otherwise at once.
+    void setBlock (const Block& block, int glideSteps = 0);
+
+    // Ends a glide under way: the gains stand at their targets.
+    void finishGlide();
 
     // Writes (not adds) numSamples sums of the active partials into left and
     // right, advancing phases, drifts and the generator.
@@ -69,6 +75,9 @@ private:
 
     int active = 0;
     alignas (64) std::array<float, numPartials> gain {};
+    alignas (64) std::array<float, numPartials> targetGain {};
+    alignas (64) std::array<float, numPartials> gainStep {};
+    int glideRemaining = 0; // samples left in the gains' glide, the last of which lands on the targets
     alignas (64) std::array<float, numPartials> step {};
     alignas (64) std::array<double, numPartials> incrementL {}, incrementR {};
 

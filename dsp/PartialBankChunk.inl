@@ -56,8 +56,9 @@ template <std::size_t groups, int chains>
 
 // `groups` groups of partials from partial `first` on, through the chunk: each
 // partial's drift walk, its two oscillators, and each sine times the partial's
-// level into the products. productsR holds the drift steps on entry.
-template <std::size_t groups>
+// level into the products. productsR holds the drift steps on entry. While
+// gliding, each partial's gain takes its step before every sample.
+template <std::size_t groups, bool gliding>
 [[gnu::always_inline]] inline void renderPartials (const Partials& s, int first, Products productsL, Products productsR, Doubts& doubts,
                                                    int numSamples)
 {
@@ -65,7 +66,7 @@ template <std::size_t groups>
     const Floats one = zero + 1.0f;
     const Doubles wholeTurn = Doubles {} + 1.0;
 
-    Floats drift[groups], gain[groups];
+    Floats drift[groups], gain[groups], gainStep[groups];
     Doubles phaseL[groups], phaseR[groups], incrementL[groups], incrementR[groups];
     Doubles sinL[groups], cosL[groups], sinR[groups], cosR[groups];
     Doubles stepSinL[groups], stepCosL[groups], stepSinR[groups], stepCosR[groups];
@@ -74,6 +75,7 @@ template <std::size_t groups>
         const auto at = static_cast<std::size_t> (first) + n * width;
         drift[n] = load<Floats> (s.drift + at);
         gain[n] = load<Floats> (s.gain + at);
+        gainStep[n] = load<Floats> (s.gainStep + at);
         phaseL[n] = load<Doubles> (s.phaseL + at);
         phaseR[n] = load<Doubles> (s.phaseR + at);
         incrementL[n] = load<Doubles> (s.incrementL + at);
@@ -98,6 +100,8 @@ template <std::size_t groups>
             // is never -0, so limiting from below by "greater than 0" is exact.
             const Floats moved = drift[n] + load<Floats> (&productsR[i][at]);
             drift[n] = atMost (atLeast (moved, zero), one);
+            if constexpr (gliding)
+                gain[n] += gainStep[n];
             const Floats amp = (drift[n] * 0.65f + 0.35f) * gain[n];
 
             phaseL[n] += incrementL[n];
@@ -124,6 +128,8 @@ template <std::size_t groups>
     {
         const auto at = static_cast<std::size_t> (first) + n * width;
         store (s.drift + at, drift[n]);
+        if constexpr (gliding)
+            store (s.gain + at, gain[n]);
         store (s.phaseL + at, phaseL[n]);
         store (s.phaseR + at, phaseR[n]);
         store (s.sinL + at, sinL[n]);
@@ -133,10 +139,21 @@ template <std::size_t groups>
     }
 }
 
+// Every active partial's walk and oscillators, group by group.
+template <bool gliding>
+[[gnu::always_inline]] inline void renderPartialsOfChunk (const Partials& s, int active, Products productsL, Products productsR, Doubts& doubts, int numSamples)
+{
+    int first = 0;
+    for (; first + lanes < active; first += 2 * lanes)
+        renderPartials<2, gliding> (s, first, productsL, productsR, doubts, numSamples);
+    if (first < active)
+        renderPartials<1, gliding> (s, first, productsL, productsR, doubts, numSamples);
+}
+
 // The active partials over one chunk, into the sums of their products: the
 // drift steps of every partial first, then each group's walk and oscillators.
 // Kept out of its caller, which is built for no particular set.
-[[gnu::noinline]] void renderChunk (const Partials& s, int active, Products productsL, Products productsR, Doubts& doubts, float* left, float* right,
+[[gnu::noinline]] void renderChunk (const Partials& s, int active, bool gliding, Products productsL, Products productsR, Doubts& doubts, float* left, float* right,
                                     int numSamples)
 {
     static_assert (PartialBank::numPartials % (2 * lanes) == 0);
@@ -146,10 +163,10 @@ template <std::size_t groups>
     if (first < active)
         renderDriftSteps<1, 4> (s, first, productsR, numSamples);
 
-    for (first = 0; first + lanes < active; first += 2 * lanes)
-        renderPartials<2> (s, first, productsL, productsR, doubts, numSamples);
-    if (first < active)
-        renderPartials<1> (s, first, productsL, productsR, doubts, numSamples);
+    if (gliding)
+        renderPartialsOfChunk<true> (s, active, productsL, productsR, doubts, numSamples);
+    else
+        renderPartialsOfChunk<false> (s, active, productsL, productsR, doubts, numSamples);
     settleDoubts (doubts, productsL[0]);
 
     sumInPartialOrder (productsL, active, left, numSamples);

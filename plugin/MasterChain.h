@@ -1,17 +1,20 @@
 #pragma once
 
+#include "dsp/DcBlocker.h"
 #include "dsp/DriveShaper.h"
 #include "dsp/Reverb.h"
+#include "plugin/SoundOffs.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
 
 // What turns the summed voices into the instrument's output, in place: space
-// (a parallel reverb), drive (an anti-aliased, biased tanh) and volume. Reads
-// its three parameters once per block through the processor's live values;
-// drive and volume glide over 20 ms. Runs on the audio thread only and never
-// allocates for blocks up to the size it was prepared for.
+// (a parallel reverb), drive (an anti-aliased, biased tanh), a DC blocker and
+// volume. Reads its three parameters once per block through the processor's
+// live values; the reverb's return, the drive and the volume glide over 20 ms.
+// Runs on the audio thread only and never allocates for blocks up to the size
+// it was prepared for.
 class MasterChain
 {
 public:
@@ -22,32 +25,42 @@ public:
     // gains stand at their parameters' values.
     void prepare (double sampleRate, int samplesPerBlock);
 
-    // The four stages in order over numSamples samples of the buffer: space,
-    // drive, volume, and the block's peak into `level` for the meter.
-    // numOutputs is the output bus's width.
-    void process (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs, std::atomic<float>& level);
+    // The stages in order over numSamples samples of the buffer: space, drive,
+    // DC blocker, volume. numOutputs is the output bus's width. All Sound Off
+    // is silent from its own sample: the chain runs up to it, is silenced
+    // there, and runs on from silence.
+    void process (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs, const SoundOffs& soundOffs = {});
 
     void applySpace (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs);
     void applyDrive (juce::AudioBuffer<float>& buffer, int numSamples);
+    void applyDcBlocker (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs);
     void applyVolume (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs);
+    // The block's peak into `level`, for the meter.
     static void publishLevel (const juce::AudioBuffer<float>& buffer, int numSamples, std::atomic<float>& level);
 
-    // All Sound Off: the reverb's tail and the drive's memory go, as after prepare().
+    // How long the reverb can ring on after its input ends: its longest decay
+    // (60 dB at full space) twice over, down to -120 dB.
+    static double longestRingSeconds();
+
+    // All Sound Off: the reverb's tail and the drive's and DC blocker's memories go, as after prepare().
     void silence();
 
     // True when silence through process() would come out as exact zeros and
     // leave the chain as it is: no glide under way or about to start, the
-    // drive's memory at rest, and the reverb silent or not running. The caller
-    // may then skip the block.
-    bool restsOnSilence (int numChannels, int numOutputs) const;
+    // drive's and DC blocker's memories at rest, and the reverb silent. The
+    // caller may then skip the block.
+    bool restsOnSilence() const;
 
     const juce::AudioBuffer<float>& getWetBuffer() const noexcept { return wetBuffer; }
     const juce::SmoothedValue<float>& getDriveGain() const noexcept { return driveGain; }
 
 private:
-    bool spaceRuns (int numChannels, int numOutputs) const;
+    void processStretch (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numOutputs);
+    float returnGainTarget() const;
     float driveGainTarget() const;
     float outputGainTarget() const;
+    void addReturn (juce::AudioBuffer<float>& buffer, int numSamples, bool stereo);
+    void silenceReverb();
 
     // The shaper keeps the drive's per-channel history.
     zel::DriveShaper driveShaper;
@@ -55,7 +68,10 @@ private:
     zel::Reverb reverb;
     static constexpr float noSpace = -1.0f;
     float reverbSpace = noSpace; // the space the reverb's settings were made for
+    bool reverbRan = false; // since it was last emptied
+    juce::SmoothedValue<float> returnGain { 0.0f };
     juce::AudioBuffer<float> wetBuffer;
+    zel::DcBlocker dcBlocker;
     const std::atomic<float>& spaceParam;
     const std::atomic<float>& driveParam;
     const std::atomic<float>& volumeParam;

@@ -1,5 +1,7 @@
 #include "plugin/PadSynthesiser.h"
 
+#include "plugin/PadVoice.h"
+
 #include <algorithm>
 #include <array>
 
@@ -12,7 +14,23 @@ void PadSynthesiser::handleMidiEvent (const juce::MidiMessage& message)
     }
 
     allNotesOff (0, false);
-    allSoundOffReceived = true;
+    for (auto* voice : voices)
+        if (auto* padVoice = dynamic_cast<PadVoice*> (voice))
+            padVoice->dropFade();
+
+    soundOffs.add (renderedTo);
+}
+
+void PadSynthesiser::beginBlock() noexcept
+{
+    renderedTo = 0;
+    soundOffs = {};
+}
+
+void PadSynthesiser::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
+{
+    juce::Synthesiser::renderVoices (outputAudio, startSample, numSamples);
+    renderedTo = startSample + numSamples;
 }
 
 juce::SynthesiserVoice* PadSynthesiser::findVoiceToSteal (juce::SynthesiserSound* soundToPlay,

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "plugin/SoundOffs.h"
 
-#include <utility>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 // juce::Synthesiser with its own voice stealing and a real All Sound Off.
 //
@@ -12,23 +12,29 @@
 //
 // The framework treats All Sound Off (controller 120) as All Notes Off, so a
 // DAW's panic button would leave every note to its release, up to 12 s. Here
-// it stops every voice on every channel at the message's sample position.
+// it stops every voice on every channel, stolen notes' fades included, at the
+// message's sample position, and tells the caller where.
 class PadSynthesiser : public juce::Synthesiser
 {
 public:
     static constexpr int maximumVoices = 16;
 
-    // True once after an All Sound Off: whatever follows the voices (the
-    // reverb's tail, the drive's memory) should be silenced too.
-    bool takeAllSoundOff() noexcept { return std::exchange (allSoundOffReceived, false); }
+    // Call before rendering each block.
+    void beginBlock() noexcept;
+    // Where All Sound Off silenced the voices in the block rendered last.
+    const SoundOffs& getSoundOffs() const noexcept { return soundOffs; }
 
 protected:
     void handleMidiEvent (const juce::MidiMessage& message) override;
+    // The framework handles each event where the stretch it has rendered ends.
+    void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
 
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay,
                                               int midiChannel,
                                               int midiNoteNumber) const override;
 
 private:
-    bool allSoundOffReceived = false;
+    int renderedTo = 0;
+    SoundOffs soundOffs;
 };

@@ -20,10 +20,12 @@ constexpr float evenWeightAtZeroOdd = 0.4f;
 constexpr double shimmerSpread = 0.0015; // detune per partial at full shimmer...
 constexpr double detuneShare = 0.25; // ...of which each side takes this share
 constexpr float voiceGain = 0.35f;
+constexpr double glideSeconds = 0.02; // Brightness and Odd/Even reach the partials over this time
+constexpr double stealFadeSeconds = 0.005;
 } // namespace
 
 PadVoice::PadVoice (const VoiceParams* voiceParams, zel::PartialBank::InstructionSet instructionSet)
-    : params (voiceParams), partials (instructionSet)
+    : params (voiceParams), partials (instructionSet), fading (instructionSet)
 {
 }
 
@@ -31,6 +33,9 @@ void PadVoice::prepare (double sampleRate)
 {
     setCurrentPlaybackSampleRate (sampleRate);
     envelope.setSampleRate (sampleRate);
+    glideSteps = static_cast<int> (std::floor (glideSeconds * sampleRate));
+    fadeLength = static_cast<int> (std::floor (stealFadeSeconds * sampleRate));
+    fadeDone = fadeLength;
 }
 
 bool PadVoice::canPlaySound (juce::SynthesiserSound* sound)
@@ -50,6 +55,8 @@ void PadVoice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserS
 
     // The seed depends on the note number alone, so a note always starts the same way.
     partials.start (static_cast<juce::int64> (midiNoteNumber) * noteSeedFactor);
+    lastGain = 0.0f;
+    noteStarting = true;
 
     applyEnvelopeParameters();
     envelope.noteOn();
@@ -63,6 +70,15 @@ void PadVoice::stopNote (float, bool allowTailOff)
         return;
     }
 
+    // The synthesiser cuts a note this way when it gives the voice to another:
+    // the old note plays on from where it is, its level held, fading to nothing.
+    if (envelope.isActive() && ! juce::exactlyEqual (lastGain, 0.0f) && fadeLength > 0)
+    {
+        fading = partials;
+        fadeGain = lastGain;
+        fadeDone = 0;
+    }
+
     envelope.reset();
     clearCurrentNote();
 }
@@ -70,11 +86,15 @@ void PadVoice::stopNote (float, bool allowTailOff)
 // Everything about a partial except its drift and phase holds for a whole
 // block; worked out with the same operations in the same order, and only again
 // when a control, the note or the rate has changed since.
-void PadVoice::updateBlock (const Controls& controls)
+void PadVoice::updateBlock (const Controls& controls, int steps)
 {
     const double sampleRate = getSampleRate();
     if (controls == blockControls && juce::exactlyEqual (frequency, blockFrequency) && juce::exactlyEqual (sampleRate, blockRate))
+    {
+        if (steps == 0)
+            partials.finishGlide();
         return;
+    }
     blockControls = controls;
     blockFrequency = frequency;
     blockRate = sampleRate;
@@ -104,7 +124,7 @@ void PadVoice::updateBlock (const Controls& controls)
         block.incrementR[p] = (fk * detune) / sampleRate;
         block.active = k;
     }
-    partials.setBlock (block);
+    partials.setBlock (block, steps);
 }
 
 void PadVoice::addProducts (float* destination, const float* sums, const float* gains, int count)
@@ -115,19 +135,31 @@ void PadVoice::addProducts (float* destination, const float* sums, const float* 
 
 void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
-    if (! envelope.isActive())
-        return;
+    // A host may hand over a buffer without channels; the note still runs its course.
+    const int numChannels = outputBuffer.getNumChannels();
+    float* left = numChannels > 0 ? outputBuffer.getWritePointer (0) + startSample : nullptr;
+    float* right = numChannels > 1 ? outputBuffer.getWritePointer (1) + startSample : nullptr;
 
+    if (envelope.isActive())
+    {
+        renderNote (left, right, numSamples);
+        if (! envelope.isActive())
+            clearCurrentNote();
+    }
+    if (fadeDone < fadeLength)
+        renderFade (left, right, numSamples);
+}
+
+void PadVoice::renderNote (float* left, float* right, int numSamples)
+{
     // Re-applied every call so Attack and Release reach sounding notes; this also
     // sets the release slope from the full release time.
     applyEnvelopeParameters();
 
-    updateBlock ({ params->bright->load(), params->motion->load(), params->shimmer->load(), params->odd->load() });
-
-    // A host may hand over a buffer without channels; the note still runs its course.
-    const int numChannels = outputBuffer.getNumChannels();
-    float* left = numChannels > 0 ? outputBuffer.getWritePointer (0) : nullptr;
-    float* right = numChannels > 1 ? outputBuffer.getWritePointer (1) : nullptr;
+    // Brightness and Odd/Even glide into a sounding note; a new one starts at their values.
+    updateBlock ({ params->bright->load(), params->motion->load(), params->shimmer->load(), params->odd->load() },
+                 noteStarting ? 0 : glideSteps);
+    noteStarting = false;
 
     std::array<float, zel::PartialBank::maxChunk> sumLeft;
     std::array<float, zel::PartialBank::maxChunk> sumRight;
@@ -141,13 +173,34 @@ void PadVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int star
         std::array<float, zel::PartialBank::maxChunk> gains;
         for (size_t i = 0; i < static_cast<size_t> (count); ++i)
             gains[i] = envelope.getNextSample() * level * voiceGain;
+        lastGain = gains[static_cast<size_t> (count - 1)];
         if (left != nullptr)
-            addProducts (left + startSample + done, sumLeft.data(), gains.data(), count);
+            addProducts (left + done, sumLeft.data(), gains.data(), count);
         if (right != nullptr)
-            addProducts (right + startSample + done, sumRight.data(), gains.data(), count);
+            addProducts (right + done, sumRight.data(), gains.data(), count);
         done += count;
     }
+}
 
-    if (! envelope.isActive())
-        clearCurrentNote();
+void PadVoice::renderFade (float* left, float* right, int numSamples)
+{
+    std::array<float, zel::PartialBank::maxChunk> sumLeft;
+    std::array<float, zel::PartialBank::maxChunk> sumRight;
+
+    const int length = juce::jmin (numSamples, fadeLength - fadeDone);
+    for (int done = 0; done < length;)
+    {
+        const int count = juce::jmin (length - done, zel::PartialBank::maxChunk);
+        fading.render (sumLeft.data(), sumRight.data(), count);
+
+        std::array<float, zel::PartialBank::maxChunk> gains;
+        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+            gains[i] = fadeGain * (static_cast<float> (fadeLength - fadeDone - static_cast<int> (i)) / static_cast<float> (fadeLength));
+        if (left != nullptr)
+            addProducts (left + done, sumLeft.data(), gains.data(), count);
+        if (right != nullptr)
+            addProducts (right + done, sumRight.data(), gains.data(), count);
+        done += count;
+        fadeDone += count;
+    }
 }

@@ -20,6 +20,9 @@ public:
 
     void prepare (double sampleRate);
 
+    // Silences a stolen note's fade at once (All Sound Off).
+    void dropFade() noexcept { fadeDone = fadeLength; }
+
     bool canPlaySound (juce::SynthesiserSound* sound) override;
     void startNote (int midiNoteNumber,
                     float velocity,
@@ -44,7 +47,9 @@ private:
     };
 
     void applyEnvelopeParameters();
-    void updateBlock (const Controls& controls);
+    void updateBlock (const Controls& controls, int steps);
+    void renderNote (float* left, float* right, int numSamples);
+    void renderFade (float* left, float* right, int numSamples);
     static void addProducts (float* destination, const float* sums, const float* gains, int count);
 
     const VoiceParams* params;
@@ -52,6 +57,15 @@ private:
     zel::PartialBank partials; // each partial's phases and drift, its oscillators and the note's random generator
     float level = 1.0f;
     double frequency = 440.0;
+    float lastGain = 0.0f; // of the note's latest sample: where a stolen note's fade holds it
+    bool noteStarting = false; // the new note's partials take their gains at once
+    int glideSteps = 0;
+
+    // A note taken over for a new one goes on under a short fade, so the steal does not click.
+    zel::PartialBank fading;
+    float fadeGain = 0.0f;
+    int fadeLength = 0, fadeDone = 0;
+
     // What the partials' settings were last worked out for; no rate at first.
     Controls blockControls {};
     double blockFrequency = 0.0, blockRate = 0.0;

@@ -2,6 +2,7 @@
 
 #include "plugin/PadSound.h"
 #include "plugin/PadVoice.h"
+#include "plugin/ParameterTable.h"
 #include "plugin/Params.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/Presets.h"
@@ -12,7 +13,8 @@
 
 namespace
 {
-constexpr double tailSeconds = 8.0;
+// What a host should let ring after the last note: the longest release, then the reverb's longest ring.
+constexpr double longestReleaseSeconds = Params::find (Params::release)->maximum;
 } // namespace
 
 PadProcessor::PadProcessor (zel::PartialBank::InstructionSet instructionSet)
@@ -63,20 +65,17 @@ void PadProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     // Nothing to play and nothing left ringing: the block is exact zeros, as the
     // whole chain would make it, and a project's idle instances cost next to nothing.
-    if (midiMessages.isEmpty() && ! anyVoiceSounds() && masterChain.restsOnSilence (buffer.getNumChannels(), numOutputs))
+    if (midiMessages.isEmpty() && ! anyVoiceSounds() && masterChain.restsOnSilence())
     {
         outputLevel.store (0.0f, std::memory_order_relaxed);
         return;
     }
 
+    synth.beginBlock();
     synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
 
-    masterChain.process (buffer, numSamples, numOutputs, outputLevel);
-
-    // After All Sound Off the voices are gone; the tail and the drive's memory
-    // follow, so that the next block is silent.
-    if (synth.takeAllSoundOff())
-        masterChain.silence();
+    masterChain.process (buffer, numSamples, numOutputs, synth.getSoundOffs());
+    MasterChain::publishLevel (buffer, numSamples, outputLevel);
 }
 
 bool PadProcessor::anyVoiceSounds() const
@@ -84,7 +83,7 @@ bool PadProcessor::anyVoiceSounds() const
     return std::any_of (padVoices.begin(), padVoices.end(), [] (const PadVoice* voice) { return voice->isVoiceActive(); });
 }
 
-double PadProcessor::getTailLengthSeconds() const { return tailSeconds; }
+double PadProcessor::getTailLengthSeconds() const { return longestReleaseSeconds + MasterChain::longestRingSeconds(); }
 bool PadProcessor::acceptsMidi() const { return true; }
 bool PadProcessor::producesMidi() const { return false; }
 bool PadProcessor::isMidiEffect() const { return false; }

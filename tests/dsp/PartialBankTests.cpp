@@ -19,7 +19,7 @@ struct Rendered
 
 // A note's worth of blocks with settings that change between blocks: active
 // partial counts from none to all, block lengths across and beyond the chunk
-// and the re-anchoring interval.
+// and the re-anchoring interval, gains taken at once or gliding.
 Rendered renderScript (Set set, unsigned scriptSeed)
 {
     std::mt19937 rng (scriptSeed);
@@ -46,7 +46,8 @@ Rendered renderScript (Set set, unsigned scriptSeed)
 
         const int length = lengths[rng() % std::size (lengths)];
         std::vector<float> left (static_cast<std::size_t> (length)), right (static_cast<std::size_t> (length));
-        bank.setBlock (settings);
+        const int glideSteps = block % 2 == 0 ? 0 : static_cast<int> (rng() % 2000);
+        bank.setBlock (settings, glideSteps);
         bank.render (left.data(), right.data(), length);
         out.left.insert (out.left.end(), left.begin(), left.end());
         out.right.insert (out.right.end(), right.begin(), right.end());
@@ -92,6 +93,50 @@ TEST (Random48, SkipEqualsDrawingOneByOne)
 
 INSTANTIATE_TEST_SUITE_P (InstructionSets, PartialBankInstructionSetTest, ::testing::Values (Set::avx2, Set::avx512),
                           [] (const auto& info) { return info.param == Set::avx2 ? std::string ("Avx2") : std::string ("Avx512"); });
+
+// A glide steps every gain linearly and its last step lands on the target
+// exactly, from where the bank plays as if the target had been set at once.
+TEST (PartialBank, GlidesGainsLinearlyOntoTheirTargets)
+{
+    PartialBank::Block loud;
+    loud.active = 3;
+    for (std::size_t p = 0; p < 3; ++p)
+    {
+        loud.gain[p] = 1.0f;
+        loud.incrementL[p] = 0.01 * static_cast<double> (p + 1);
+        loud.incrementR[p] = 0.011 * static_cast<double> (p + 1);
+    }
+    auto quiet = loud;
+    quiet.gain.fill (0.5f);
+
+    PartialBank gliding, jumping;
+    for (auto* bank : { &gliding, &jumping })
+    {
+        bank->start (4242);
+        bank->setBlock (loud);
+        std::vector<float> left (300), right (300);
+        bank->render (left.data(), right.data(), 300);
+    }
+    constexpr int steps = 100;
+    gliding.setBlock (quiet, steps);
+    jumping.setBlock (quiet);
+
+    std::vector<float> glideLeft (200), glideRight (200), jumpLeft (200), jumpRight (200);
+    gliding.render (glideLeft.data(), glideRight.data(), 37);
+    gliding.render (glideLeft.data() + 37, glideRight.data() + 37, 163);
+    jumping.render (jumpLeft.data(), jumpRight.data(), 200);
+
+    for (std::size_t i = 0; i < steps - 1; ++i)
+    {
+        const float share = (1.0f - 0.5f * static_cast<float> (i + 1) / steps) / 0.5f;
+        EXPECT_NEAR (glideLeft[i], jumpLeft[i] * share, 1e-5f) << "sample " << i;
+    }
+    for (std::size_t i = steps - 1; i < 200; ++i)
+    {
+        ASSERT_EQ (glideLeft[i], jumpLeft[i]) << "sample " << i;
+        ASSERT_EQ (glideRight[i], jumpRight[i]) << "sample " << i;
+    }
+}
 
 TEST (PartialBank, WithNothingActiveWritesSilenceAndDrawsNothing)
 {

@@ -195,6 +195,7 @@ TEST (InfoCommandTest, JsonDescribesThePluginAsTheHostSeesIt)
 
     EXPECT_EQ (static_cast<int> (info["buses"]["outputs"][0]["channels"]), 2);
     EXPECT_EQ (info["buses"]["inputs"].size(), 0);
+    EXPECT_EQ (static_cast<double> (info["tail"]), 24.0) << "the longest release and the reverb's decay to -120 dB";
 
     const auto* parameters = info["parameters"].getArray();
     ASSERT_NE (parameters, nullptr);
@@ -285,7 +286,7 @@ TEST (InfoCommandTest, TextListsClassesParametersAndPrograms)
     ASSERT_EQ (result.exitCode, 0) << result.standardError;
 
     for (const auto* expected : { "Audio Module Class", "ABCDEF011234ABCD566176615A706431", "Instrument|Synth", "VST 3.7.12",
-                                  "Odd/Even", "-10.0 dB", "Slow Breath" })
+                                  "Odd/Even", "-10.0 dB", "Slow Breath", "Tail: 24 s" })
         EXPECT_TRUE (result.standardOutput.contains (expected)) << expected;
 }
 } // namespace

@@ -91,6 +91,18 @@ TEST_F (DemoRenderTest, IsAudibleWithoutClipping)
     EXPECT_LT (rmsDb, -6.0);
 }
 
+// The drive's bias makes the waveform lopsided; the DC blocker keeps the demo centred.
+TEST_F (DemoRenderTest, IsCentredOnZero)
+{
+    for (int channel = 0; channel < demo.getNumChannels(); ++channel)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < demo.getNumSamples(); ++i)
+            sum += demo.getSample (channel, i);
+        EXPECT_LT (std::abs (sum / demo.getNumSamples()), 1e-3) << "channel " << channel;
+    }
+}
+
 TEST_F (DemoRenderTest, PeaksAtEachChordsFundamentals)
 {
     const auto quarterTone = std::pow (2.0, 1.0 / 24.0);

@@ -168,14 +168,14 @@ class TailTest : public ::testing::TestWithParam<double>
 {
 };
 
-TEST_P (TailTest, IsEightSecondsWhateverTheRateAndRelease)
+TEST_P (TailTest, IsTheLongestRingingWhateverTheRateAndRelease)
 {
     const auto instance = loadBuiltPlugin();
     ASSERT_NE (instance, nullptr);
     zel::test::setParameter (*instance, "release", "12");
 
     instance->prepareToPlay (GetParam(), zel::test::testBlockSize);
-    EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 8.0);
+    EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 24.0);
     instance->releaseResources();
 }
 

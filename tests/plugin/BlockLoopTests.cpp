@@ -85,6 +85,10 @@ TEST_F (BlockLoop, AllNotesOffReleasesKeysAndVoices)
     process (4096); // 0.05 s release at 44.1 kHz is 2205 samples
     for (int v = 0; v < processor.synth.getNumVoices(); ++v)
         EXPECT_FALSE (processor.synth.getVoice (v)->isVoiceActive()) << v;
+
+    // The DC blocker lets go of the drive's offset within a second.
+    for (int block = 0; block < 11; ++block)
+        process (4096);
     EXPECT_TRUE (isSilentFrom (process (512), 0));
 }
 
@@ -117,16 +121,19 @@ TEST_F (BlockLoop, AllSoundOffOnAnyChannelSilencesAtOnce)
         voices.clear();
         juce::MidiBuffer soundOff;
         soundOff.addEvent (juce::MidiMessage::allSoundOff (channel), 200);
+        p.synth.beginBlock();
         p.synth.renderNextBlock (voices, soundOff, 0, 512);
         EXPECT_GT (voices.getMagnitude (0, 200), 0.0f);
         EXPECT_EQ (voices.getMagnitude (200, 312), 0.0f);
         for (int v = 0; v < p.synth.getNumVoices(); ++v)
             EXPECT_FALSE (p.synth.getVoice (v)->isVoiceActive()) << v;
-        EXPECT_TRUE (p.synth.takeAllSoundOff());
-        EXPECT_FALSE (p.synth.takeAllSoundOff()) << "reported once";
+        ASSERT_EQ (p.synth.getSoundOffs().count, 1);
+        EXPECT_EQ (p.synth.getSoundOffs().positions[0], 200);
+        p.synth.beginBlock();
+        EXPECT_EQ (p.synth.getSoundOffs().count, 0) << "reported for its own block";
 
         // The whole instrument: the reverb's tail and the drive's memory go too, so the
-        // next block is exact silence.
+        // output is exact silence from the message's sample on.
         for (int note : { 48, 55, 60 })
             chord.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8)100), 0);
         p.processBlock (block, chord);
@@ -135,6 +142,7 @@ TEST_F (BlockLoop, AllSoundOffOnAnyChannelSilencesAtOnce)
         panic.addEvent (juce::MidiMessage::allSoundOff (channel), 300);
         p.processBlock (block, panic);
         EXPECT_GT (block.getMagnitude (0, 300), 0.0f);
+        EXPECT_EQ (block.getMagnitude (300, 212), 0.0f);
         for (int i = 0; i < 4; ++i)
         {
             p.processBlock (block, none);

@@ -37,17 +37,15 @@ public:
     {
         const juce::ScopedNoDenormals noDenormals;
         buffer.clear();
+        synth.beginBlock();
         synth.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
-        chain.process (buffer, buffer.getNumSamples(), 2, level);
-        if (synth.takeAllSoundOff())
-            chain.silence();
+        chain.process (buffer, buffer.getNumSamples(), 2, synth.getSoundOffs());
     }
 
 private:
     VoiceParams params;
     PadSynthesiser synth;
     MasterChain chain;
-    std::atomic<float> level { 0.0f };
 };
 
 struct IdleCase
@@ -94,7 +92,7 @@ protected:
             block();
     }
 
-    bool resting() { return processor.masterChain.restsOnSilence (2, 2); }
+    bool resting() { return processor.masterChain.restsOnSilence(); }
 
     PadProcessor processor;
     FullProcessing full { processor };

@@ -47,51 +47,40 @@ juce::AudioBuffer<float> impulse (int numSamples)
 
 using MasterChainTest = ProcessorTest;
 
-TEST_F (MasterChainTest, SpaceAtThresholdFreezesTheTailAndRaisingItResumes)
+// Turning space off fades the return out over the ramp, then empties the
+// reverb: raising space later starts from silence, not from the old tail.
+TEST_F (MasterChainTest, SpaceOffFadesTheReturnThenForgetsTheTail)
 {
     prepare();
     set ("space", 0.5f);
 
-    // Reference: the tail of an impulse, uninterrupted.
+    // The tail of an impulse, uninterrupted.
     PadProcessor reference;
     reference.prepareToPlay (44100.0, 512);
     reference.apvts.getParameter ("space")->setValueNotifyingHost (0.5f);
     auto expected = impulse (512);
     Chain::space (reference, expected);
-    std::vector<juce::AudioBuffer<float>> referenceBlocks;
-    for (int block = 0; block < 8; ++block)
-    {
-        auto silent = constant (2, 512, 0.0f);
-        Chain::space (reference, silent);
-        referenceBlocks.push_back (silent);
-    }
+    auto uninterrupted = constant (2, 1024, 0.0f);
+    Chain::space (reference, uninterrupted);
 
     auto first = impulse (512);
     Chain::space (processor, first);
     EXPECT_TRUE (zel::test::identical (first, expected));
 
-    for (int b = 0; b < 4; ++b)
-    {
-        auto silent = constant (2, 512, 0.0f);
-        Chain::space (processor, silent);
-        EXPECT_TRUE (zel::test::identical (silent, referenceBlocks[static_cast<size_t> (b)]));
-    }
-
     set ("space", 0.001f);
-    for (int b = 0; b < 3; ++b)
+    auto fading = constant (2, 1024, 0.0f);
+    Chain::space (processor, fading);
+    constexpr int rampSteps = 882; // 20 ms at 44.1 kHz
+    for (int i = 0; i < 1024; ++i)
     {
-        auto dry = constant (2, 512, 0.25f);
-        Chain::space (processor, dry);
-        EXPECT_TRUE (zel::test::identical (dry, constant (2, 512, 0.25f))) << "no return while frozen";
+        const float share = 1.0f - static_cast<float> (juce::jmin (i + 1, rampSteps)) / rampSteps;
+        ASSERT_NEAR (fading.getSample (0, i), uninterrupted.getSample (0, i) * share, 1e-6f) << "sample " << i;
     }
 
     set ("space", 0.5f);
-    for (int b = 4; b < 8; ++b)
-    {
-        auto silent = constant (2, 512, 0.0f);
-        Chain::space (processor, silent);
-        EXPECT_TRUE (zel::test::identical (silent, referenceBlocks[static_cast<size_t> (b)])) << "block " << b;
-    }
+    auto silent = constant (2, 4096, 0.0f);
+    Chain::space (processor, silent);
+    EXPECT_EQ (silent.getMagnitude (0, 4096), 0.0f) << "the old tail is gone";
 }
 
 // A new prepare sets the reverb back to its defaults; the space it plays at
@@ -118,18 +107,30 @@ TEST_F (MasterChainTest, SpaceHoldsAcrossANewPrepare)
     }
 }
 
-TEST_F (MasterChainTest, MonoOutputNeverRunsTheReverb)
+// A mono output feeds the reverb its one channel on both sides and takes back
+// the mean of the reverb's two sides.
+TEST_F (MasterChainTest, MonoOutputHearsTheMeanOfTheReverbsSides)
 {
     prepare();
     set ("space", 1.0f);
-    auto block = impulse (512);
-    Chain::space (processor, block, 1);
-    EXPECT_TRUE (zel::test::identical (block, impulse (512)));
+    PadProcessor stereo;
+    stereo.prepareToPlay (44100.0, 512);
+    stereo.apvts.getParameter ("space")->setValueNotifyingHost (1.0f);
 
-    // The reverb heard nothing: a stereo block afterwards carries no tail.
-    auto silent = constant (2, 4096, 0.0f);
-    Chain::space (processor, silent);
-    EXPECT_EQ (silent.getMagnitude (0, 4096), 0.0f);
+    auto both = impulse (4096);
+    Chain::space (stereo, both);
+    juce::AudioBuffer<float> mono (1, 4096);
+    mono.copyFrom (0, 0, impulse (4096), 0, 0, 4096);
+    Chain::space (processor, mono, 1);
+
+    const auto dry = impulse (4096);
+    for (int i = 0; i < 4096; ++i)
+    {
+        const float left = both.getSample (0, i) - dry.getSample (0, i);
+        const float right = both.getSample (1, i) - dry.getSample (1, i);
+        ASSERT_NEAR (mono.getSample (0, i) - dry.getSample (0, i), (left + right) * 0.5f, 1e-7f) << "sample " << i;
+    }
+    EXPECT_GT (mono.getMagnitude (0, 1000, 3096), 1e-3f) << "the tail is heard";
 }
 
 TEST_F (MasterChainTest, PrepareWhileRingingSilencesTheReverbAndClearsTheDrive)

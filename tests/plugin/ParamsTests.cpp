@@ -248,7 +248,7 @@ TEST (Processor, FixedAnswers)
 {
     PadProcessor processor;
     EXPECT_EQ (processor.getName(), "ZEL PAD");
-    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 8.0);
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 24.0) << "the longest release, then the reverb's longest decay to -120 dB";
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
@@ -263,8 +263,8 @@ TEST (Processor, TailDoesNotFollowRelease)
 {
     PadProcessor processor;
     auto& release = parameter (processor, "release");
-    release.setValueNotifyingHost (1.0f);
-    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 8.0);
+    release.setValueNotifyingHost (0.0f);
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 24.0) << "the longest any setting allows";
 }
 
 TEST (Processor, AcceptsMonoAndStereoOutputOnly)

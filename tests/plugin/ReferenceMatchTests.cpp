@@ -17,7 +17,12 @@ constexpr float tolerance = 1e-6f;
 class SideBySide
 {
 public:
-    explicit SideBySide (double sampleRate) { prepare (sampleRate); }
+    explicit SideBySide (double sampleRate, int outputs = 2) : numOutputs (outputs)
+    {
+        if (numOutputs == 1)
+            processor.setChannelLayoutOfBus (false, 0, juce::AudioChannelSet::mono());
+        prepare (sampleRate);
+    }
 
     void prepare (double sampleRate)
     {
@@ -54,13 +59,13 @@ public:
 
     void processBlock (int numSamples)
     {
-        juce::AudioBuffer<float> ours (2, numSamples), theirs (2, numSamples);
+        juce::AudioBuffer<float> ours (numOutputs, numSamples), theirs (numOutputs, numSamples);
         auto ourMidi = midi, theirMidi = midi;
         midi.clear();
         processor.processBlock (ours, ourMidi);
         reference.process (theirs, theirMidi);
 
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < numOutputs; ++c)
             for (int i = 0; i < numSamples; ++i)
             {
                 const float expected = theirs.getSample (c, i);
@@ -85,6 +90,7 @@ private:
     }
 
     double rate = 0.0;
+    int numOutputs;
     PadProcessor processor;
     zel::reference::ReferenceEngine reference;
     juce::MidiBuffer midi;
@@ -97,6 +103,7 @@ struct Scenario
     const char* name;
     double sampleRate;
     std::function<void (SideBySide&)> play;
+    int numOutputs = 2;
 };
 
 void chordAcrossTheKeyboard (SideBySide& s)
@@ -223,6 +230,54 @@ const Scenario scenarios[] {
           s.noteOn (64);
           s.run (0.5);
       } },
+    { "ChordsStealingVoicesUnderLongReleases", 48000.0,
+      [] (SideBySide& s) {
+          s.set ("attack", 0.05f);
+          s.set ("release", 5.0f);
+          for (int chord = 0; chord < 6; ++chord)
+          {
+              for (int note : { 48, 55, 60, 64 })
+                  s.noteOn (note + chord, 0.8f, 100 * chord);
+              s.run (0.5, { 512, 64, 4096 });
+              for (int note : { 48, 55, 60, 64 })
+                  s.noteOff (note + chord);
+          }
+          s.run (1.0);
+      } },
+    { "SpaceAndTimbreStepsWhileAChordHolds", 44100.0,
+      [] (SideBySide& s) {
+          s.set ("attack", 0.05f);
+          for (int note : { 45, 52, 57, 64 })
+              s.noteOn (note);
+          for (const float space : { 1.0f, 0.0f, 0.6f, 0.0f, 0.0005f, 0.3f })
+          {
+              s.set ("space", space);
+              s.set ("bright", 1.0f - space);
+              s.set ("odd", space);
+              s.run (0.3, { 256, 100 });
+          }
+      } },
+    { "SpaceOnAMonoOutput", 48000.0,
+      [] (SideBySide& s) {
+          s.set ("space", 0.8f);
+          chordAcrossTheKeyboard (s);
+          s.set ("space", 0.0f);
+          s.run (0.5);
+      },
+      1 },
+    { "AllSoundOffThenANoteInsideALongBlock", 48000.0,
+      [] (SideBySide& s) {
+          s.set ("space", 1.0f);
+          s.set ("attack", 0.05f);
+          for (int note : { 48, 60, 72 })
+              s.noteOn (note);
+          s.run (0.5, { 4096 });
+          s.allSoundOff (1, 1000);
+          s.noteOn (64, 0.8f, 3000);
+          s.allSoundOff (2, 3500);
+          s.noteOn (67, 0.8f, 3600);
+          s.run (1.0, { 4096 });
+      } },
     { "RateChangeWhileNotesSound", 22050.0,
       [] (SideBySide& s) {
           for (int note : { 60, 84, 96 })
@@ -241,7 +296,7 @@ class ReferenceMatchTest : public ::testing::TestWithParam<Scenario>
 
 TEST_P (ReferenceMatchTest, StaysWithinAMillionthOfThePlainArithmetic)
 {
-    SideBySide sideBySide (GetParam().sampleRate);
+    SideBySide sideBySide (GetParam().sampleRate, GetParam().numOutputs);
     GetParam().play (sideBySide);
 
     EXPECT_GT (sideBySide.largestOutput, 0.001f) << "the scenario should make sound";

@@ -135,6 +135,41 @@ TEST (VoiceMatch, HoldsTheSameBitsThroughAMinuteOfDrift)
     pair.start (45, 0.9f);
     pair.renderAndCompare (48000 * 60, { 4096 });
 }
+// Brightness and Odd/Even glide into the sounding note, a new change restarting
+// the glide from wherever it stands.
+TEST (VoiceMatch, GlidesTimbreChangesWithTheSameBits)
+{
+    VoicePair pair (48000.0);
+    pair.start (52, 0.8f);
+    pair.renderAndCompare (2000, { 512 });
+    juce::Random random (5);
+    for (int step = 0; step < 30; ++step)
+    {
+        pair.bright = random.nextFloat();
+        pair.odd = random.nextFloat();
+        pair.renderAndCompare (step % 3 == 0 ? 2000 : 1 + random.nextInt (400), { 7, 128, 1 });
+    }
+}
+
+// A single voice is taken over by every new note: the old note fades under the
+// new one, and a steal during a fade cuts the older fade.
+TEST (VoiceMatch, FadesStolenNotesWithTheSameBits)
+{
+    VoicePair pair (44100.0);
+    pair.start (60, 0.9f);
+    pair.renderAndCompare (20000, { 512 });
+    pair.start (67, 0.5f);
+    pair.renderAndCompare (100, { 1, 17, 64 });
+    pair.bright = 0.1f;
+    pair.start (43, 1.0f);
+    pair.renderAndCompare (5000, { 3, 128 });
+    pair.stop();
+    pair.renderAndCompare (1000, { 100 });
+    pair.start (48, 0.3f); // taken over during its release
+    pair.start (50, 0.3f); // and again before it has sounded: nothing to fade
+    pair.renderAndCompare (2000, { 4096 });
+}
+
 // The voices' own generator against the framework's, draw for draw.
 TEST (Random48, DrawsWhatTheFrameworksRandomDraws)
 {

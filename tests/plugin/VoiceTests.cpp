@@ -60,10 +60,11 @@ TEST (PadVoice, SameNoteStartsIdenticallyWhateverCameBefore)
     VoiceRig first, second;
     first.start (60, 0.8f);
 
-    // The second voice has a history: another note, rendered and cut off.
+    // The second voice has a history: another note, rendered and cut off, its fade dropped.
     second.start (72, 0.3f);
     second.render (1000);
     second.voice().stopNote (0.0f, false);
+    second.voice().dropFade();
     second.start (60, 0.8f);
 
     const auto a = first.render (4096);
@@ -182,14 +183,32 @@ TEST (PadVoice, ReleaseDuringAttackFadesInLevelTimesRelease)
     EXPECT_FALSE (rig.voice().isVoiceActive()) << "gone after 0.51 s, not after the full second";
 }
 
-TEST (PadVoice, StopWithoutTailOffSilencesAtOnce)
+// The synthesiser stops a voice without tail-off when it takes it over for a new
+// note: the voice is free at once, and the old note fades out over 5 ms rather
+// than stopping dead. All Sound Off drops the fade too.
+TEST (PadVoice, StopWithoutTailOffFreesAtOnceAndFadesOverFiveMilliseconds)
 {
-    VoiceRig rig;
-    rig.start (60, 1.0f);
-    rig.render (1000);
-    rig.voice().stopNote (0.0f, false);
-    EXPECT_FALSE (rig.voice().isVoiceActive());
-    EXPECT_EQ (rig.render (512).getMagnitude (0, 512), 0.0f);
+    for (const bool dropped : { false, true })
+    {
+        VoiceRig rig;
+        rig.start (60, 1.0f);
+        rig.render (1000);
+        rig.voice().stopNote (0.0f, false);
+        EXPECT_FALSE (rig.voice().isVoiceActive());
+        if (dropped)
+            rig.voice().dropFade();
+
+        const auto after = rig.render (512);
+        constexpr int fadeLength = 220; // floor (0.005 * 44100)
+        if (dropped)
+        {
+            EXPECT_EQ (after.getMagnitude (0, 512), 0.0f);
+            continue;
+        }
+        EXPECT_GT (after.getMagnitude (0, 40), 4.0f * after.getMagnitude (fadeLength - 40, 40)) << "falling";
+        EXPECT_GT (after.getMagnitude (fadeLength - 40, 40), 0.0f);
+        EXPECT_EQ (after.getMagnitude (fadeLength, 512 - fadeLength), 0.0f);
+    }
 }
 
 TEST (PadVoice, EmptyRenderFreesAnIdleVoice)

@@ -4,8 +4,6 @@
 #include "plugin/ParameterTable.h"
 #include "tests/reference/ReferenceVoice.h"
 
-#include <utility>
-
 namespace zel::reference
 {
 ReferenceEngine::ReferenceEngine()
@@ -40,22 +38,44 @@ void ReferenceEngine::prepare (double sampleRate)
     for (int i = 0; i < synth.getNumVoices(); ++i)
         if (auto* voice = dynamic_cast<ReferenceVoice*> (synth.getVoice (i)))
             voice->prepare (sampleRate);
-    chain.prepare (sampleRate, parameter ("drive").load(), parameter ("volume").load());
+    chain.prepare (sampleRate, parameter ("space").load(), parameter ("drive").load(), parameter ("volume").load());
 }
 
 void ReferenceEngine::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const int numOutputs = buffer.getNumChannels();
     const juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
     buffer.clear();
+    synth.renderedUpTo = 0;
+    synth.soundOffPositions.clear();
     synth.renderNextBlock (buffer, midi, 0, numSamples);
-    chain.applySpace (buffer, numSamples, numOutputs, parameter ("space").load());
-    chain.applyDrive (buffer, numSamples, parameter ("drive").load());
-    chain.applyVolume (buffer, numSamples, numOutputs, parameter ("volume").load());
 
-    if (std::exchange (synth.allSoundOff, false))
+    // From each All Sound Off on, the chain starts again from silence.
+    int start = 0;
+    for (const int position : synth.soundOffPositions)
+    {
+        applyChain (buffer, start, position);
         chain.silence();
+        start = position;
+    }
+    applyChain (buffer, start, numSamples);
+}
+
+void ReferenceEngine::applyChain (juce::AudioBuffer<float>& buffer, int startSample, int endSample)
+{
+    const int numOutputs = buffer.getNumChannels();
+    const int numSamples = endSample - startSample;
+    juce::AudioBuffer<float> segment (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), startSample, numSamples);
+    chain.applySpace (segment, numSamples, numOutputs, parameter ("space").load());
+    chain.applyDrive (segment, numSamples, parameter ("drive").load());
+    chain.applyDcBlocker (segment, numSamples, numOutputs);
+    chain.applyVolume (segment, numSamples, numOutputs, parameter ("volume").load());
+}
+
+void ReferenceEngine::Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    juce::Synthesiser::renderVoices (buffer, startSample, numSamples);
+    renderedUpTo = startSample + numSamples;
 }
 
 void ReferenceEngine::Synthesiser::handleMidiEvent (const juce::MidiMessage& message)
@@ -63,7 +83,10 @@ void ReferenceEngine::Synthesiser::handleMidiEvent (const juce::MidiMessage& mes
     if (message.isAllSoundOff())
     {
         allNotesOff (0, false);
-        allSoundOff = true;
+        for (int i = 0; i < getNumVoices(); ++i)
+            if (auto* voice = dynamic_cast<ReferenceVoice*> (getVoice (i)))
+                voice->dropFade();
+        soundOffPositions.push_back (renderedUpTo);
         return;
     }
     juce::Synthesiser::handleMidiEvent (message);

@@ -8,13 +8,14 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 namespace zel::reference
 {
 // The whole instrument in its plainest form: eight reference voices in the
-// framework's own synthesiser, then the reference space, drive and volume.
-// Parameters are set directly in their own units, by ID; all nine must be set
-// before the first note.
+// framework's own synthesiser, then the reference space, drive, DC blocker and
+// volume. Parameters are set directly in their own units, by ID; all nine must
+// be set before prepare() and the first note.
 class ReferenceEngine
 {
 public:
@@ -28,14 +29,21 @@ public:
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
 private:
-    // All Sound Off stops every voice at once; the engine then silences the chain after the block.
+    // All Sound Off stops every voice at once, fades and all. The synthesiser
+    // handles an event where the stretch it last rendered ends, so that is
+    // where the chain must fall silent too.
     struct Synthesiser : juce::Synthesiser
     {
+        void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+        using juce::Synthesiser::renderVoices;
         void handleMidiEvent (const juce::MidiMessage& message) override;
-        bool allSoundOff = false;
+
+        int renderedUpTo = 0;
+        std::vector<int> soundOffPositions;
     };
 
     std::atomic<float>& parameter (const juce::String& id);
+    void applyChain (juce::AudioBuffer<float>& buffer, int startSample, int endSample);
 
     std::array<std::atomic<float>, Params::table.size()> values {};
     VoiceParams voiceParams;

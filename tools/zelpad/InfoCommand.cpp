@@ -108,6 +108,9 @@ juce::var toJson (const juce::File& bundle, juce::AudioPluginInstance& instance,
     busesObject->setProperty ("midiInput", instance.acceptsMidi());
     busesObject->setProperty ("midiOutput", instance.producesMidi());
     root->setProperty ("buses", juce::var (busesObject.get()));
+    // LV2 has no way for a plug-in to tell its tail; a VST3 one reports it.
+    if (factory.has_value())
+        root->setProperty ("tail", instance.getTailLengthSeconds());
 
     juce::Array<juce::var> parameters;
     for (const auto& parameter : host::listAutomatableParameters (instance))
@@ -167,6 +170,8 @@ juce::String toText (const juce::File& bundle, juce::AudioPluginInstance& instan
     printBuses (instance, true, text);
     printBuses (instance, false, text);
     text << "  MIDI input: " << (instance.acceptsMidi() ? "yes" : "no") << ", MIDI output: " << (instance.producesMidi() ? "yes" : "no") << "\n";
+    if (factory.has_value())
+        text << "Tail: " << instance.getTailLengthSeconds() << " s\n";
 
     text << "\nAutomatable parameters (host order):\n"
          << "  " << juce::String ("index").paddedRight (' ', 7) << juce::String ("VST3 ID").paddedRight (' ', 12)
