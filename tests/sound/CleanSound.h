@@ -17,6 +17,8 @@ struct Instrument
     std::function<std::unique_ptr<juce::AudioProcessor>()> make;
 };
 
+inline void PrintTo (const Instrument& instrument, std::ostream* os) { *os << instrument.name; }
+
 // The sound in real playing: stolen voices, automation, the DC offset, All
 // Sound Off, the tail, a mono output. Each suite instantiates it with its own
 // instruments.
