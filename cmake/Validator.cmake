@@ -7,7 +7,7 @@ if(ZELPAD_VALIDATE)
     zelpad_fetch_cached(ZELPAD_VST3_VALIDATOR FILEPATH fetch-validator.sh "Steinberg's validator"
         "Could not build the VST3 validator; set ZELPAD_VST3_VALIDATOR or ZELPAD_VALIDATE=OFF")
 
-    add_test(NAME vst3_validator_extensive COMMAND "${ZELPAD_VST3_VALIDATOR}" -e "${ZELPAD_VST3_BUNDLE}")
+    add_test(NAME vst3_validator_extensive COMMAND "${ZELPAD_TEST_LAUNCHER}" "${ZELPAD_VST3_VALIDATOR}" -e "${ZELPAD_VST3_BUNDLE}")
     # The validator exits 0 only when every test passed; the summary line must say so too.
     set_tests_properties(vst3_validator_extensive PROPERTIES
         PASS_REGULAR_EXPRESSION "Result: [0-9]+ tests passed, 0 tests failed"

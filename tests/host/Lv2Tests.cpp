@@ -9,11 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 #include <map>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,36 +19,6 @@
 namespace
 {
 constexpr auto pluginUri = "urn:zelaudio:zelpad";
-
-// JUCE's LV2 hosting reads ~/.lv2 before the bundle it is asked for, and lilv keeps the first
-// bundle it meets for a plug-in URI: an installed ZEL PAD.lv2 would hide the build's. The suite
-// runs with an empty home of its own.
-class EmptyHome : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            previousHome = home;
-        folder = std::make_unique<zel::test::ScratchFolder>();
-        setenv ("HOME", folder->file ({}).getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (previousHome.has_value())
-            setenv ("HOME", previousHome->c_str(), 1);
-        else
-            unsetenv ("HOME");
-        folder.reset();
-    }
-
-private:
-    std::optional<std::string> previousHome;
-    std::unique_ptr<zel::test::ScratchFolder> folder;
-};
-
-[[maybe_unused]] auto* const emptyHome = ::testing::AddGlobalTestEnvironment (new EmptyHome());
 
 // Runs one of lilv's tools with LV2_PATH set to the build's LV2 folder only.
 juce::String runLilvTool (const juce::StringArray& arguments)
