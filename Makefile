@@ -97,7 +97,11 @@ test-tsan: deps build-tsan/build.ninja
 	cmake --build build-tsan -j $(JOBS)
 	$(with_display) ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(threaded_tests)'
 
-install: build
+# What install.sh installs and demo renders with, and nothing else: no tests, no benchmarks.
+installed_targets := ZelPad_VST3 ZelPad_LV2 ZelPad_Standalone zelpad
+
+install: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(installed_targets)
 	bash scripts/install.sh install "$(artefacts)" $(BUILD_DIR)/tools/zelpad $(PREFIX)
 
 uninstall:
