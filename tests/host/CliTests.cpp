@@ -280,6 +280,17 @@ TEST (RenderSummaryTest, CountsInCorrectPluralsAndQuietSaysNothing)
     EXPECT_EQ (quiet.standardError, "");
 }
 
+TEST (ZelpadCommandLineTest, TellsItsVersionAndNamesAnUnknownCommand)
+{
+    const auto version = runZelpad ({ "--version" });
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_TRUE (version.standardOutput.startsWith ("zelpad 0.1.0")) << version.standardOutput;
+
+    const auto unknown = runZelpad ({ "frobnicate" });
+    EXPECT_EQ (unknown.exitCode, 2);
+    EXPECT_TRUE (unknown.standardError.contains ("no command \"frobnicate\"")) << unknown.standardError;
+}
+
 TEST (InfoCommandTest, TextListsClassesParametersAndPrograms)
 {
     const auto result = runZelpad ({ "info", "--plugin", zel::test::builtBundle().getFullPathName() });

@@ -97,6 +97,105 @@ TEST (OutputSafetyTest, StandardOutputReceivesAWavFile)
     EXPECT_EQ (sound.numFrames, 4800);
 }
 
+// The shell runs zelpad with its standard output closed (>&-) or on a terminal (script(1));
+// what it printed on either stream, in the standard-error field.
+zel::test::ZelpadResult runThroughShell (const juce::String& redirectedCommand)
+{
+    juce::ChildProcess process;
+    zel::test::ZelpadResult result;
+    if (! process.start ({ "/bin/sh", "-c", redirectedCommand, zel::test::zelpadExecutable().getFullPathName(), zel::test::builtBundle().getFullPathName() }))
+        return result;
+    result.standardError = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    result.exitCode = static_cast<int> (process.getExitCode());
+    return result;
+}
+
+TEST (OutputSafetyTest, AClosedStandardOutputOrATerminalIsRefused)
+{
+    const auto closed = runThroughShell ("exec \"$0\" render --plugin \"$1\" --out - --samples 480 --note 60:100 >&-");
+    EXPECT_EQ (closed.exitCode, 2);
+    EXPECT_TRUE (closed.standardError.contains ("cannot write to standard output: it is closed")) << closed.standardError;
+
+    const auto terminal = runThroughShell ("script -qec \"'$0' render --plugin '$1' --out - --samples 480 --note 60:100\" /dev/null");
+    EXPECT_NE (terminal.exitCode, 0);
+    EXPECT_TRUE (terminal.standardError.contains ("will not write audio to a terminal")) << terminal.standardError;
+}
+
+TEST (OutputSafetyTest, AReplacedOutputKeepsItsPermissions)
+{
+    const ScratchFolder scratch;
+    const auto output = scratch.file ("private.wav");
+    ASSERT_TRUE (output.replaceWithText ("old"));
+    ASSERT_EQ (chmod (output.getFullPathName().toRawUTF8(), 0640), 0);
+
+    const auto result = runZelpad (renderInto (output, { "--samples", "480", "--note", "60:100", "-q" }));
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    struct stat info
+    {
+    };
+    ASSERT_EQ (stat (output.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777u, 0640u);
+    EXPECT_GT (info.st_size, 100);
+}
+
+// Someone else's read-only file in a folder anyone may write to: zelpad, run as another user,
+// must leave it alone. As root, the test runs zelpad as nobody.
+TEST (OutputSafetyTest, AFileTheUserMayNotWriteIsNotReplaced)
+{
+    const ScratchFolder scratch;
+    ASSERT_EQ (chmod (scratch.file ({}).getFullPathName().toRawUTF8(), 0711), 0);
+    const auto folder = scratch.file ("shared");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_EQ (chmod (folder.getFullPathName().toRawUTF8(), 01777), 0);
+    const auto output = folder.getChildFile ("theirs.wav");
+    ASSERT_TRUE (output.replaceWithText ("theirs"));
+    ASSERT_EQ (chmod (output.getFullPathName().toRawUTF8(), 0444), 0);
+
+    auto arguments = renderInto (output, { "--samples", "480", "--note", "60:100" });
+    juce::StringArray command;
+    if (geteuid() == 0)
+        command.addArray ({ "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups" });
+    command.add (zel::test::zelpadExecutable().getFullPathName());
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (command, juce::ChildProcess::wantStdErr));
+    const auto errors = process.readAllProcessOutput();
+    ASSERT_TRUE (process.waitForProcessToFinish (60000));
+    if (geteuid() == 0 && ! errors.contains ("theirs.wav"))
+        GTEST_SKIP() << "nobody cannot run the build's zelpad here: " << errors;
+
+    EXPECT_NE (process.getExitCode(), 0u);
+    EXPECT_TRUE (errors.contains ("theirs.wav") && errors.contains ("left as it was")) << errors;
+    EXPECT_EQ (output.loadFileAsString(), "theirs");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1) << "no temporary file left";
+}
+
+// The temporary name adds to the output's; a name as long as the file system takes still works.
+TEST (OutputSafetyTest, AnOutputNameAsLongAsTheFileSystemTakesWorks)
+{
+    const ScratchFolder scratch;
+    const auto output = scratch.file (juce::String::repeatedString ("n", 251) + ".wav");
+    const auto result = runZelpad (renderInto (output, { "--samples", "480", "--note", "60:100", "-q" }));
+    EXPECT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE (output.existsAsFile());
+}
+
+TEST (OutputSafetyTest, ClippingInAnIntegerFormatIsReportedAndTheFileStillWritten)
+{
+    const ScratchFolder scratch;
+    const auto output = scratch.file ("loud.wav");
+    const auto loud = runZelpad (renderInto (output, { "--bits", "16", "--param", "drive=1", "--param", "volume=6", "--samples", "24000", "--note", "48:127", "--note", "60:127", "--param", "attack=0.05", "-q" }));
+    EXPECT_EQ (loud.exitCode, 0) << loud.standardError;
+    EXPECT_TRUE (loud.standardError.contains ("samples clipped at full scale (peak ")) << loud.standardError;
+    EXPECT_TRUE (output.existsAsFile());
+
+    const auto floating = runZelpad (renderInto (scratch.file ("float.wav"), { "--param", "drive=1", "--param", "volume=6", "--samples", "24000", "--note", "48:127", "--note", "60:127", "--param", "attack=0.05", "-q" }));
+    EXPECT_EQ (floating.exitCode, 0);
+    EXPECT_EQ (floating.standardError, "") << "a float WAV never clips";
+}
+
 // zelpad started directly, so that the test holds its process ID for signals.
 class RunningZelpad
 {

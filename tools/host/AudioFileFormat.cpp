@@ -87,6 +87,7 @@ juce::Result chooseAudioFileFormat (const juce::String& fileName, std::optional<
     {
         format.sndfileFormat = found->container | (useFloat ? SF_FORMAT_FLOAT : pcmEncoding (sampleBits));
         format.bytesPerSample = sampleBits / 8;
+        format.clipsAtFullScale = ! useFloat;
         format.description = juce::String (sampleBits) + "-bit " + (useFloat ? "float" : "integer") + " " + extension.toUpperCase();
     }
     return juce::Result::ok();

@@ -12,6 +12,7 @@ struct AudioFileFormat
 {
     int sndfileFormat = 0;
     int bytesPerSample = 4; // for the size estimate; compressed formats give their worst case
+    bool clipsAtFullScale = false; // integer PCM: a sample beyond ±1 becomes ±1
     juce::String description;
 };
 

@@ -1,5 +1,7 @@
 #include "tools/host/OutputTarget.h"
 
+#include "tools/host/StandardStreams.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -59,6 +61,10 @@ juce::Result resolveOutputTarget (const juce::String& given, OutputTarget& targe
     {
         target.isStandardOutput = true;
         target.replaces = false;
+        if (standardOutputWasClosed())
+            return juce::Result::fail ("cannot write to standard output: it is closed");
+        if (isatty (STDOUT_FILENO))
+            return juce::Result::fail ("will not write audio to a terminal: redirect standard output to a file or a pipe");
         return juce::Result::ok();
     }
 
@@ -84,6 +90,10 @@ juce::Result resolveOutputTarget (const juce::String& given, OutputTarget& targe
         }
         if (! S_ISREG (info.st_mode))
             return juce::Result::fail (cannotWrite (given, "it is neither a file, a device, a FIFO nor a socket"));
+        // Someone else's read-only file in a folder the user may write to stays theirs.
+        if (access (target.path.toRawUTF8(), W_OK) != 0)
+            return juce::Result::fail (cannotWrite (given, juce::String (std::strerror (errno)) + "; it is left as it was"));
+        target.replacedFile = OutputTarget::ReplacedFile { info.st_mode & 07777u, info.st_uid, info.st_gid };
     }
 
     const auto folder = juce::File (target.path).getParentDirectory();

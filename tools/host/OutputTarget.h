@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace zel::host
 {
 // Where an output goes, found before any work starts. A symbolic link is followed: its target
@@ -14,12 +16,21 @@ struct OutputTarget
     bool replaces = true;
     bool isStandardOutput = false;
 
+    // A file being replaced: the new one takes its permissions, and its owner and group where the
+    // process may set them.
+    struct ReplacedFile
+    {
+        unsigned mode = 0;
+        unsigned owner = 0, group = 0;
+    };
+    std::optional<ReplacedFile> replacedFile;
+
     // The folder where the output is prepared before it is moved or copied into place.
     juce::File workFolder() const;
 };
 
-// Fails with one line naming the output when it is a folder, its folder is missing or not
-// writable, or its links go round in a circle.
+// Fails with one line naming the output when it is a folder, a file the user may not write, its
+// folder is missing or not writable, or its links go round in a circle.
 juce::Result resolveOutputTarget (const juce::String& given, OutputTarget& target);
 
 // True when both name the same file once links are resolved.

@@ -2,10 +2,13 @@
 
 #include "tools/host/InterruptCleanup.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +56,16 @@ bool copyInto (int from, int to)
             return false;
     }
 }
+// ".NAME.zelpad-XXXXXX", with NAME cut short (at a character's start) so that any name the file
+// system takes as an output's still leaves room for the temporary one's additions.
+std::string temporaryName (const std::string& name)
+{
+    const std::string prefix = ".", suffix = ".zelpad-XXXXXX";
+    auto length = std::min (name.size(), static_cast<size_t> (NAME_MAX) - prefix.size() - suffix.size());
+    while (length > 0 && length < name.size() && (static_cast<unsigned char> (name[length]) & 0xc0) == 0x80)
+        --length;
+    return prefix + name.substr (0, length) + suffix;
+}
 } // namespace
 
 PendingOutput::~PendingOutput()
@@ -63,8 +76,8 @@ PendingOutput::~PendingOutput()
 juce::Result PendingOutput::open (const OutputTarget& targetToWrite)
 {
     target = targetToWrite;
-    const auto stem = target.isStandardOutput ? juce::String ("standard-output") : juce::File (target.path).getFileName();
-    auto pattern = target.workFolder().getChildFile ("." + stem + ".zelpad-XXXXXX").getFullPathName().toStdString();
+    const auto stem = target.isStandardOutput ? std::string ("standard-output") : juce::File (target.path).getFileName().toStdString();
+    auto pattern = target.workFolder().getChildFile (juce::String::fromUTF8 (temporaryName (stem).c_str())).getFullPathName().toStdString();
 
     fd = mkstemp (pattern.data());
     if (fd < 0)
@@ -78,7 +91,16 @@ juce::Result PendingOutput::open (const OutputTarget& targetToWrite)
         return juce::Result::fail ("cannot write " + target.given + ": its temporary path is too long");
     }
 
-    // mkstemp makes it private; the finished file gets the permissions of any new file.
+    // mkstemp makes it private. A replaced file's owner, group and permissions carry over (the
+    // owner first: changing it clears set-ID bits); a new file gets the permissions of any new file.
+    if (const auto& replaced = target.replacedFile)
+    {
+        // An ordinary user may give a file only their own groups: otherwise it stays the user's, as a new file.
+        const bool ownershipKept = fchown (fd, replaced->owner, replaced->group) == 0 || fchown (fd, static_cast<uid_t> (-1), replaced->group) == 0;
+        juce::ignoreUnused (ownershipKept);
+        fchmod (fd, replaced->mode);
+        return juce::Result::ok();
+    }
     const auto mask = umask (0);
     umask (mask);
     fchmod (fd, newFileMode & ~mask);

@@ -164,6 +164,15 @@ juce::String plural (juce::int64 count, const juce::String& singular)
     return juce::String (count) + " " + singular + (count == 1 ? "" : "s");
 }
 
+juce::int64 countBeyondFullScale (const juce::AudioBuffer<float>& block)
+{
+    juce::int64 count = 0;
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            count += std::abs (block.getSample (channel, i)) > 1.0f ? 1 : 0;
+    return count;
+}
+
 int runRender (const RenderOptions& options)
 {
     RenderPlan plan;
@@ -224,8 +233,11 @@ int runRender (const RenderOptions& options)
     host::RenderProgress progress (plan.settings.sampleRate, longest, plan.settings.numSamples.has_value(), ! options.quiet);
     juce::int64 done = 0;
     float peak = 0.0f;
+    juce::int64 clipped = 0;
     const auto length = host::render (*instance, material, plan.settings, [&] (const juce::AudioBuffer<float>& block) {
         peak = juce::jmax (peak, block.getMagnitude (0, block.getNumSamples()));
+        if (plan.format.clipsAtFullScale)
+            clipped += countBeyondFullScale (block);
         done += block.getNumSamples();
         progress.update (done);
         return writer.write (block);
@@ -234,6 +246,12 @@ int runRender (const RenderOptions& options)
 
     if (const auto committed = writer.commit(); committed.failed())
         return reportError (committed.getErrorMessage(), exitFailure);
+
+    // The file is written all the same: a user may want it, and now knows.
+    if (clipped > 0)
+        std::cerr << "zelpad: " << (plan.output.isStandardOutput ? juce::String ("standard output") : plan.output.given) << ": " << plural (clipped, "sample")
+                  << " clipped at full scale (peak " << juce::String (juce::Decibels::gainToDecibels (peak), 1)
+                  << " dBFS); lower the volume or write a float WAV" << std::endl;
 
     if (plan.stateOutput.has_value())
     {
