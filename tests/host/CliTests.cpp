@@ -294,6 +294,18 @@ TEST (ZelpadCommandLineTest, TellsItsVersionAndNamesAnUnknownCommand)
     EXPECT_TRUE (unknown.standardError.contains ("no command \"frobnicate\"")) << unknown.standardError;
 }
 
+TEST (ZelpadCommandLineTest, WarnsOfNotesAndAutomationPastTheEndOfAFixedLength)
+{
+    const ScratchFolder scratch;
+    const auto result = runZelpad (render (scratch.file ("short.wav"), { "--samples", "1000", "--note", "60:100:0", "--note", "64:100:1000", "--automate", "volume=500:-6,2000:0", "-q" }));
+    EXPECT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE (result.standardError.contains ("warning: 1 note starts at or after the end")) << result.standardError;
+    EXPECT_TRUE (result.standardError.contains ("warning: 1 automation point at or after the end")) << result.standardError;
+
+    const auto inside = runZelpad (render (scratch.file ("whole.wav"), { "--samples", "1000", "--note", "60:100:999", "-q" }));
+    EXPECT_EQ (inside.standardError, "");
+}
+
 TEST (InfoCommandTest, TextListsClassesParametersAndPrograms)
 {
     const auto result = runZelpad ({ "info", "--plugin", zel::test::builtBundle().getFullPathName() });

@@ -16,6 +16,7 @@
 #include "tools/host/Renderer.h"
 #include "tools/host/StateFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <optional>
@@ -164,6 +165,21 @@ juce::String plural (juce::int64 count, const juce::String& singular)
     return juce::String (count) + " " + singular + (count == 1 ? "" : "s");
 }
 
+// A fixed length that cuts events off is what was asked for, but probably not what was meant.
+void warnOfEventsPastTheEnd (const juce::MidiMessageSequence& material, const std::vector<host::AutomationPoint>& automation, juce::int64 numSamples)
+{
+    const auto end = static_cast<double> (numSamples);
+    int notes = 0;
+    for (const auto* event : material)
+        notes += event->message.isNoteOn() && event->message.getTimeStamp() >= end ? 1 : 0;
+    const auto points = std::count_if (automation.begin(), automation.end(), [&] (const host::AutomationPoint& point) { return point.position >= numSamples; });
+
+    if (notes > 0)
+        std::cerr << "zelpad: warning: " << plural (notes, "note") << (notes == 1 ? " starts" : " start") << " at or after the end of the render (sample " << numSamples << ") and will not be heard" << std::endl;
+    if (points > 0)
+        std::cerr << "zelpad: warning: " << plural (points, "automation point") << " at or after the end of the render (sample " << numSamples << ") will not take effect" << std::endl;
+}
+
 juce::int64 countBeyondFullScale (const juce::AudioBuffer<float>& block)
 {
     juce::int64 count = 0;
@@ -206,6 +222,8 @@ int runRender (const RenderOptions& options)
     host::AutomationPlayer automation (plan.automation);
     plan.settings.lastEventSample = automation.lastPosition();
     const auto material = materialFor (plan, midiFile, ! options.midi.empty());
+    if (plan.settings.numSamples.has_value())
+        warnOfEventsPastTheEnd (material, plan.automation, *plan.settings.numSamples);
     const auto longest = host::maximumRenderLength (material, plan.settings);
     if (const auto room = host::checkFreeSpace (plan.output, host::estimateFileSize (plan.format, longest, options.channels)); room.failed())
         return reportError (room.getErrorMessage(), exitFailure);
