@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <map>
 
 namespace
 {
@@ -305,4 +306,17 @@ TEST_F (State, ChildrenWhoseIdIsNotTextAreIgnored)
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("motion")->load(), 0.8f);
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("bright")->load(), 0.3f);
     expectInRange (processor);
+}
+
+// The bare state version 0.1.0 saved, as a host keeps it in a project: its nine values come back.
+TEST (SavedState, WhatTheFirstReleaseSavedRestoresItsNineValues)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (juce::File (ZELPAD_SAVED_STATES).getChildFile ("nine-values.state").loadFileAsData (bytes));
+    PadProcessor processor;
+    processor.setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
+
+    const std::map<juce::String, float> saved { { "bright", 0.11f }, { "motion", 0.22f }, { "shimmer", 0.33f }, { "odd", 0.44f }, { "attack", 1.5f }, { "release", 3.25f }, { "space", 0.66f }, { "drive", 0.77f }, { "volume", -12.5f } };
+    for (const auto& [id, value] : saved)
+        EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;
 }

@@ -222,7 +222,7 @@ int runRender (const RenderOptions& options)
     host::AutomationPlayer automation (plan.automation);
     plan.settings.lastEventSample = automation.lastPosition();
     const auto material = materialFor (plan, midiFile, ! options.midi.empty());
-    if (plan.settings.numSamples.has_value())
+    if (plan.settings.numSamples.has_value() && (! plan.notes.empty() || ! options.midi.empty() || ! plan.automation.empty()))
         warnOfEventsPastTheEnd (material, plan.automation, *plan.settings.numSamples);
     const auto longest = host::maximumRenderLength (material, plan.settings);
     if (const auto room = host::checkFreeSpace (plan.output, host::estimateFileSize (plan.format, longest, options.channels)); room.failed())
