@@ -263,7 +263,9 @@ TEST_P (InterruptedRenderTest, LeavesNoTemporaryFileAndTheOldOutputUntouched)
     ASSERT_TRUE (output.replaceWithText ("the output of an earlier render"));
     const auto before = scratch.contents();
 
-    RunningZelpad zelpad (renderInto (output, { "--seconds", "3000" }));
+    // Some seconds of work in tiny blocks, into a file of less than 5 MB: it is still running when
+    // the signal comes, and a small temporary folder holds it.
+    RunningZelpad zelpad (renderInto (output, { "--rate", "8000", "--channels", "1", "--bits", "16", "--block", "2", "--samples", "2400000" }));
     // zelpad marks its temporary file for removal before it writes into it: once the file holds
     // audio, a signal finds it marked, however slowly the machine runs.
     const auto writing = [&] {
