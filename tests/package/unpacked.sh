@@ -20,11 +20,12 @@ while IFS= read -r -d '' binary; do
   [ -z "$missing" ] || fail "$binary: $missing"
 done < <(find "$root/usr/bin" "$root/usr/lib" -type f \( -name '*.so' -o -perm -u+x \) -print0)
 
-"$zelpad" render --plugin "$vst3" --seconds 2 --note 60:100:0:48000 --out "$scratch/note.wav" > /dev/null
+"$zelpad" render --plugin "$vst3" --seconds 2 --note 60:100:0:48000 --out "$scratch/note.wav" > /dev/null 2> "$scratch/errors" \
+  || fail "zelpad render through the unpacked .vst3: $(cat "$scratch/errors")"
 peak="$(sox "$scratch/note.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')"
 awk -v peak="$peak" 'BEGIN { exit !(peak > 0.01 && peak <= 1) }' || fail "the render through the unpacked .vst3 peaks at '$peak'"
 
-info="$("$zelpad" info --plugin "$lv2" 2>/dev/null)"
+info="$("$zelpad" info --plugin "$lv2" 2> "$scratch/errors")" || fail "zelpad info on the unpacked LV2 bundle: $(cat "$scratch/errors")"
 grep -q "^ZEL PAD by ZEL Audio" <<< "$info" || fail "zelpad info does not read the unpacked LV2 bundle: $info"
 for parameter in bright motion shimmer odd attack release space drive volume; do
   grep -Eq "^ +[0-9]+ +- +$parameter " <<< "$info" || fail "the unpacked LV2 bundle shows no parameter $parameter: $info"
