@@ -85,6 +85,11 @@ do_install() {
   { sed 's/^/file /' "$installed_files"; sed 's/^/dir /' "$created_dirs"; } > "$manifest"
 
   echo "Installed ZEL PAD.vst3 into $vst3_dir, ZEL PAD.lv2 into $lv2_dir, zelpad and zelpad-standalone into $bin_dir"
+  # Debian's ~/.profile adds ~/.local/bin only if it existed at login, so a first install may not be found by name.
+  case ":$PATH:" in
+    *":$bin_dir:"*) ;;
+    *) echo "Note: $bin_dir is not on your PATH; to run zelpad by name, add it (in ~/.profile or ~/.bashrc: export PATH=\"$bin_dir:\$PATH\") and log in again" ;;
+  esac
 }
 
 do_uninstall() {

@@ -36,7 +36,8 @@ home="$scratch/home"
 mkdir -p "$home/.vst3/Other.vst3" "$home/.local/bin"
 touch "$home/.local/bin/other-tool"
 before="$(cd "$home" && find . | sort)"
-HOME="$home" bash "$install_script" install "$artefacts" "$zelpad" > /dev/null
+said="$(HOME="$home" PATH="/usr/bin:/bin" bash "$install_script" install "$artefacts" "$zelpad")"
+grep -q "$home/.local/bin is not on your PATH" <<< "$said" || fail "the install does not say that ~/.local/bin is not on PATH: $said"
 expect_installed "$home/.vst3" "$home/.lv2" "$home/.local/bin"
 HOME="$home" bash "$install_script" uninstall > /dev/null
 after="$(cd "$home" && find . | sort)"
