@@ -29,6 +29,8 @@ with_display := bash scripts/with-display.sh
 # where threads meet under ThreadSanitizer, and the fuzzer in a clang build of its own.
 sanitizer_flags := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELPAD_BUILD_BENCHMARKS=OFF
 threaded_tests := WhileAudio|Stress|HostCallOrder
+# The suites that hold them: the ThreadSanitizer build compiles these and what they need, nothing else.
+threaded_suites := zelpad_editor_tests zelpad_host_stress_tests
 export ASAN_OPTIONS := detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS := suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
@@ -94,7 +96,7 @@ fuzz: deps $(FUZZ_BUILD_DIR)/build.ninja
 	bash scripts/run-fuzzer.sh explore $(fuzzer) $(FUZZ_BUILD_DIR)/fuzz $(FUZZ_SECONDS)
 
 test-tsan: deps build-tsan/build.ninja
-	cmake --build build-tsan -j $(JOBS)
+	cmake --build build-tsan -j $(JOBS) --target $(threaded_suites)
 	$(with_display) ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(threaded_tests)'
 
 # What install.sh installs and demo renders with, and nothing else: no tests, no benchmarks.
