@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The LV2 bundle as LV2 hosts meet it: lilv's command-line tools, and JUCE's LV2 hosting (lilv
@@ -375,4 +376,38 @@ INSTANTIATE_TEST_SUITE_P (BuiltBundle,
                           Lv2HostileValueTest,
                           ::testing::ValuesIn (zel::test::hostileValues()),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+// zelpad loads exactly the bundle it is given: a copy installed in ~/.lv2 neither stands in for
+// it nor makes lilv complain, and that copy loads too when asked for.
+TEST (Lv2Loading, ZelpadLoadsExactlyTheBundleItIsGiven)
+{
+    const zel::test::ScratchFolder scratch;
+    const auto home = scratch.file ("home");
+    const auto installed = home.getChildFile (".lv2/ZEL PAD.lv2");
+    ASSERT_TRUE (installed.createDirectory());
+    ASSERT_TRUE (zel::test::builtLv2Bundle().copyDirectoryTo (installed));
+    const auto elsewhere = scratch.file ("elsewhere/ZEL PAD.lv2");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    ASSERT_TRUE (zel::test::builtLv2Bundle().copyDirectoryTo (elsewhere));
+
+    const auto render = [&] (const juce::File& bundle, const juce::String& name) {
+        return zel::test::runZelpad ({ "render", "--plugin", bundle.getFullPathName(), "--samples", "4800", "--note", "60:100", "-q", "--out",
+                                       scratch.file (name).getFullPathName() },
+                                     zel::test::Display::inherited, home);
+    };
+    for (const auto& [bundle, name] : { std::pair { zel::test::builtLv2Bundle(), "built.wav" }, std::pair { installed, "installed.wav" },
+                                        std::pair { elsewhere, "elsewhere.wav" } })
+    {
+        const auto result = render (bundle, name);
+        EXPECT_EQ (result.exitCode, 0) << bundle.getFullPathName() << ": " << result.standardError;
+        EXPECT_EQ (result.standardError, "") << bundle.getFullPathName();
+    }
+
+    // With the installed copy broken, the build's bundle still loads: it is the one loaded.
+    for (const auto& binary : installed.findChildFiles (juce::File::findFiles, false, "*.so"))
+        ASSERT_TRUE (binary.deleteFile());
+    const auto built = render (zel::test::builtLv2Bundle(), "built-again.wav");
+    EXPECT_EQ (built.exitCode, 0) << built.standardError;
+    EXPECT_NE (render (installed, "broken.wav").exitCode, 0);
+}
+
 } // namespace

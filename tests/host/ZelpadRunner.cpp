@@ -11,13 +11,15 @@ namespace
 constexpr int timeoutMs = 300000;
 } // namespace
 
-ZelpadResult runZelpad (const juce::StringArray& arguments, Display display)
+ZelpadResult runZelpad (const juce::StringArray& arguments, Display display, const juce::File& home)
 {
     // ChildProcess merges or drops stderr; a shell sends it to a file of its own instead.
     const juce::TemporaryFile errorFile (".txt");
-    juce::StringArray command { "/bin/sh", "-c", "err=$1; shift; exec \"$@\" 2>\"$err\"", "sh", errorFile.getFile().getFullPathName() };
+    juce::StringArray command { "/bin/sh", "-c", "err=$1; shift; exec \"$@\" 2>\"$err\"", "sh", errorFile.getFile().getFullPathName(), "env" };
     if (display == Display::none)
-        command.addArray ({ "env", "-u", "DISPLAY" });
+        command.addArray ({ "-u", "DISPLAY" });
+    if (home != juce::File())
+        command.add ("HOME=" + home.getFullPathName());
     command.add (zelpadExecutable().getFullPathName());
     command.addArray (arguments);
 

@@ -2,6 +2,13 @@
 
 #include "tools/host/Lv2Bundle.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
 namespace zel::host
 {
 juce::File defaultPluginPath()
@@ -72,6 +79,68 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3Plugin (const juce::File& bun
     return instantiate (format, bundle.getFullPathName(), "could not load a VST3 plug-in from " + bundle.getFullPathName(), sampleRate, blockSize, error);
 }
 
+// While it lives, HOME names a folder that does not exist: JUCE's LV2 hosting reads ~/.lv2 as it
+// starts, and lilv keeps the first bundle it meets for a plug-in URI, so a copy the user installed
+// there would stand in for the bundle asked for. Nothing else runs meanwhile; the plug-in itself
+// is made after, with the user's HOME.
+class ScopedHomeElsewhere
+{
+public:
+    ScopedHomeElsewhere()
+    {
+        if (const auto* home = std::getenv ("HOME"))
+            previous = home;
+        const auto nowhere = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zelpad-empty-home", {});
+        setenv ("HOME", nowhere.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHomeElsewhere()
+    {
+        if (previous.has_value())
+            setenv ("HOME", previous->c_str(), 1);
+        else
+            unsetenv ("HOME");
+    }
+
+private:
+    std::optional<std::string> previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedHomeElsewhere)
+};
+
+// lilv warns on stderr about every other bundle it reads (duplicates, reloads): not the user's
+// business. Standard error goes to /dev/null while it reads.
+class ScopedQuietStandardError
+{
+public:
+    ScopedQuietStandardError()
+    {
+        std::fflush (stderr);
+        const int nothing = ::open ("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nothing >= 0)
+        {
+            saved = fcntl (STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+            if (saved >= 0)
+                dup2 (nothing, STDERR_FILENO);
+            close (nothing);
+        }
+    }
+
+    ~ScopedQuietStandardError()
+    {
+        std::fflush (stderr);
+        if (saved < 0)
+            return;
+        dup2 (saved, STDERR_FILENO);
+        close (saved);
+    }
+
+private:
+    int saved = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedQuietStandardError)
+};
+
 std::unique_ptr<juce::AudioPluginInstance> loadLv2Plugin (const juce::File& bundle, double sampleRate, int blockSize, juce::String& error)
 {
     Lv2BundleContents contents;
@@ -81,26 +150,29 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2Plugin (const juce::File& bund
         return nullptr;
     }
 
-    // JUCE's LV2 hosting reads ~/.lv2 and /usr/lib/lv2 first, and lilv keeps the first bundle it
-    // meets for a plug-in URI: an installed copy elsewhere would stand in for this bundle.
-    juce::LV2PluginFormat format;
-    const auto folder = bundle.getParentDirectory();
-    const auto searchedAnyway = format.getDefaultLocationsToSearch().isFileInPath (bundle, false);
-    juce::OwnedArray<juce::PluginDescription> types;
-    if (! searchedAnyway)
+    const ScopedQuietStandardError quiet;
+    std::unique_ptr<juce::LV2PluginFormat> format;
     {
-        format.findAllTypesForFile (types, contents.pluginUri);
-        if (! types.isEmpty())
-        {
-            error = "could not load " + bundle.getFullPathName() + ": a copy of " + contents.pluginUri + " installed elsewhere, as in ~/.lv2, hides it";
-            return nullptr;
-        }
+        const ScopedHomeElsewhere homeElsewhere;
+        format = std::make_unique<juce::LV2PluginFormat>();
     }
 
-    // Handing JUCE the bundle's path would make lilv try the path as a plug-in URI and complain;
-    // loading the folder and naming the URI keeps it quiet.
-    format.searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, false);
-    return instantiate (format, contents.pluginUri, "could not load an LV2 plug-in from " + bundle.getFullPathName(), sampleRate, blockSize, error);
+    // Given the bundle's path, JUCE loads that bundle alone and finds the plug-in by it; a copy
+    // installed system-wide that lilv met first still hides it.
+    juce::OwnedArray<juce::PluginDescription> types;
+    format->findAllTypesForFile (types, bundle.getFullPathName());
+    if (types.isEmpty())
+    {
+        error = "could not load " + bundle.getFullPathName() + ": a copy of " + contents.pluginUri
+            + " installed system-wide (in /usr/lib/lv2 or /usr/local/lib/lv2) hides it from JUCE's LV2 hosting";
+        return nullptr;
+    }
+
+    juce::String loadError;
+    auto instance = format->createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, loadError);
+    if (instance == nullptr)
+        error = "could not instantiate " + contents.pluginUri + (loadError.isEmpty() ? juce::String() : ": " + loadError);
+    return instance;
 }
 } // namespace
 
