@@ -196,6 +196,35 @@ TEST (OutputSafetyTest, ClippingInAnIntegerFormatIsReportedAndTheFileStillWritte
     EXPECT_EQ (floating.standardError, "") << "a float WAV never clips";
 }
 
+// Into a pipe the WAV goes as it is made: a reader that stops early ends zelpad at once, as
+// SIGPIPE ends any command, with nothing left behind; the length, when known, is in the header.
+TEST (OutputSafetyTest, APipeGetsTheWavAsItIsMadeAndAReaderMayStopEarly)
+{
+    const ScratchFolder scratch;
+    const auto temporary = scratch.file ("tmp");
+    ASSERT_TRUE (temporary.createDirectory());
+
+    // Days of audio: only an early end lets this finish.
+    const auto stopped = runThroughShell ("{ TMPDIR='" + temporary.getFullPathName() + "' \"$0\" render -q --plugin \"$1\" --out - --seconds 100000; echo \"exit $?\" >&2; } | head -c 100 > /dev/null");
+    EXPECT_EQ (stopped.exitCode, 0);
+    EXPECT_TRUE (stopped.standardError.contains ("exit 141")) << stopped.standardError;
+    EXPECT_TRUE (temporary.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty()) << "nothing left in the temporary folder";
+
+    for (const auto* length : { "--samples 4800 --note 60:100", "--note 60:100:0:2400" })
+    {
+        const auto received = scratch.file ("piped.wav");
+        const auto piped = runThroughShell ("\"$0\" render -q --plugin \"$1\" --out - " + juce::String (length) + " | cat > '" + received.getFullPathName() + "'");
+        ASSERT_EQ (piped.exitCode, 0) << piped.standardError;
+        zel::test::SoundFile sound;
+        ASSERT_TRUE (zel::test::readSoundFile (received, sound)) << length;
+        EXPECT_EQ (sound.numChannels, 2) << length;
+        if (juce::String (length).startsWith ("--samples"))
+            EXPECT_EQ (sound.numFrames, 4800);
+        else
+            EXPECT_GT (sound.numFrames, 2400) << "the note and its tail";
+    }
+}
+
 // zelpad started directly, so that the test holds its process ID for signals.
 class RunningZelpad
 {

@@ -1,6 +1,11 @@
 #include "tools/host/AudioFileWriter.h"
 
 #include "tools/host/FloatWavHeader.h"
+#include "tools/host/StandardStreams.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace zel::host
 {
@@ -10,9 +15,20 @@ AudioFileWriter::~AudioFileWriter()
         sf_close (file);
 }
 
-juce::Result AudioFileWriter::open (const OutputTarget& target, const AudioFileFormat& format, int sampleRate, int numChannels)
+juce::Result AudioFileWriter::open (const OutputTarget& target, const AudioFileFormat& format, int sampleRate, int numChannels, std::optional<juce::int64> numFrames)
 {
     given = target.given;
+    if (target.isStandardOutput && standardOutputIsAStream())
+    {
+        const auto subtype = format.sndfileFormat & SF_FORMAT_SUBMASK;
+        const int bits = subtype == SF_FORMAT_PCM_16 ? 16 : subtype == SF_FORMAT_PCM_24 ? 24
+                                                                                        : 32;
+        stream.emplace (STDOUT_FILENO, WavStream::Layout { sampleRate, numChannels, bits, subtype == SF_FORMAT_FLOAT });
+        if (! stream->start (numFrames))
+            return juce::Result::fail ("cannot write standard output: " + juce::String (std::strerror (errno)));
+        return juce::Result::ok();
+    }
+
     if (const auto opened = output.open (target); opened.failed())
         return opened;
 
@@ -38,6 +54,12 @@ juce::Result AudioFileWriter::open (const OutputTarget& target, const AudioFileF
 
 bool AudioFileWriter::write (const juce::AudioBuffer<float>& block)
 {
+    if (stream.has_value())
+    {
+        if (writeError.isEmpty() && ! stream->write (block))
+            writeError = std::strerror (errno);
+        return writeError.isEmpty();
+    }
     if (file == nullptr || writeError.isNotEmpty())
         return false;
 
@@ -58,6 +80,8 @@ bool AudioFileWriter::write (const juce::AudioBuffer<float>& block)
 
 juce::Result AudioFileWriter::commit()
 {
+    if (stream.has_value())
+        return writeError.isEmpty() ? juce::Result::ok() : juce::Result::fail ("cannot write " + given + ": " + writeError);
     if (file == nullptr)
         return juce::Result::fail ("cannot write " + given + ": it was never opened");
 

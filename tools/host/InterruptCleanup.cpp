@@ -36,7 +36,7 @@ void installInterruptCleanup()
     };
     action.sa_handler = removeTemporariesAndExit;
     sigemptyset (&action.sa_mask);
-    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
         sigaction (signalNumber, &action, nullptr);
 }
 

@@ -2,8 +2,9 @@
 
 namespace zel::host
 {
-// SIGINT, SIGTERM and SIGHUP remove the temporary files registered here and end the process
-// with 128 + the signal's number (130, 143, 129), as a shell reports a command a signal ended.
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE (a reader of standard output that stopped) remove the
+// temporary files registered here and end the process with 128 + the signal's number (130,
+// 143, 129, 141), as a shell reports a command a signal ended.
 void installInterruptCleanup();
 
 // Registers a file to delete on those signals; returns false when all slots are taken.

@@ -124,6 +124,10 @@ bool isSameOutput (const OutputTarget& a, const OutputTarget& b)
 
 juce::Result checkFreeSpace (const OutputTarget& target, juce::uint64 bytes)
 {
+    // A pipe or socket gets the audio as it is made: nothing is staged.
+    if (target.isStandardOutput && standardOutputIsAStream())
+        return juce::Result::ok();
+
     const auto folder = target.workFolder();
     struct statvfs info
     {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <initializer_list>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zel::host
@@ -27,4 +28,12 @@ void makeStandardStreamsValid()
 }
 
 bool standardOutputWasClosed() { return outputWasClosed; }
+
+bool standardOutputIsAStream()
+{
+    struct stat info
+    {
+    };
+    return fstat (STDOUT_FILENO, &info) == 0 && (S_ISFIFO (info.st_mode) || S_ISSOCK (info.st_mode));
+}
 } // namespace zel::host

@@ -9,4 +9,7 @@ void makeStandardStreamsValid();
 
 // True when standard output was closed when zelpad started (and is now /dev/null).
 bool standardOutputWasClosed();
+
+// True when standard output is a pipe or a socket: written front to back, never rewound.
+bool standardOutputIsAStream();
 } // namespace zel::host

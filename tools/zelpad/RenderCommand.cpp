@@ -60,7 +60,9 @@ juce::String helpText()
                                              ".flac, .aiff and .caf are 24-bit unless --bits says otherwise; .ogg is Vorbis.\n"
                                              "The file is written under a temporary name and appears only when complete; a symbolic link\n"
                                              "keeps pointing at the new file, a device, FIFO or socket is written into. Before rendering,\n"
-                                             "the output's size is estimated and refused when its file system has less room.\n\n"
+                                             "the output's size is estimated and refused when its file system has less room. Standard\n"
+                                             "output that is a pipe or socket gets the WAV as it is made (a reader that stops early ends\n"
+                                             "zelpad, exit 141); a terminal or a closed standard output is refused.\n\n"
                                              "Length without --samples or --seconds: until every note has ended and the output has stayed\n"
                                              "below -120 dBFS for 1 s after the last event (note, MIDI or automation), and at most "
         + juce::String (host::zelPadMaximumTailSeconds)
@@ -244,7 +246,7 @@ int runRender (const RenderOptions& options)
         return reportUsageError ("render", "--automate: " + resolved.getErrorMessage());
 
     host::AudioFileWriter writer;
-    if (const auto opened = writer.open (plan.output, plan.format, options.rate, options.channels); opened.failed())
+    if (const auto opened = writer.open (plan.output, plan.format, options.rate, options.channels, plan.settings.numSamples); opened.failed())
         return reportError (opened.getErrorMessage(), exitFailure);
 
     plan.settings.beforeEachBlock = [&] (juce::int64 start, int numSamples) { automation.beforeBlock (start, numSamples); };
