@@ -66,13 +66,19 @@ private:
         return true;
     }
 
+    // A type or property name. It must be valid UTF-8: the framework writes a name back with as
+    // many bytes as it decodes from it, so an invalid one would come out cut short, without its
+    // terminator, and the next saved state would not read back.
     bool nonEmptyString()
     {
         const auto* start = data + position;
         const auto* terminator = static_cast<const std::uint8_t*> (std::memchr (start, 0, remaining()));
         if (terminator == nullptr || terminator == start)
             return false;
-        position += static_cast<size_t> (terminator - start) + 1;
+        const auto length = static_cast<size_t> (terminator - start);
+        if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (start), static_cast<int> (length)))
+            return false;
+        position += length + 1;
         return true;
     }
 

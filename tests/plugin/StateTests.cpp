@@ -1,6 +1,8 @@
+#include "plugin/SavedState.h"
 #include "tests/plugin/ProcessorFixture.h"
 
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -319,4 +321,19 @@ TEST (SavedState, WhatTheFirstReleaseSavedRestoresItsNineValues)
     const std::map<juce::String, float> saved { { "bright", 0.11f }, { "motion", 0.22f }, { "shimmer", 0.33f }, { "odd", 0.44f }, { "attack", 1.5f }, { "release", 3.25f }, { "space", 0.66f }, { "drive", 0.77f }, { "volume", -12.5f } };
     for (const auto& [id, value] : saved)
         EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (id)->load(), value) << id;
+}
+
+// The framework writes a name back with as many bytes as it decodes from it: a type or property
+// name that is not UTF-8 would come out cut short, without its terminator, and the state saved
+// next would not read back. Such names are refused as they are read.
+TEST (SavedState, NamesThatAreNotUtf8AreRefused)
+{
+    for (const auto letter : { std::uint8_t { 'B' }, std::uint8_t { 0xf0 } })
+    {
+        const std::uint8_t type[] { 'P', letter, 'A', 0, 0, 0 };
+        const std::uint8_t property[] { 'P', 0, 1, 1, 'v', letter, 'A', 0, 1, 9, 4, 0, 0, 0, 0, 0, 0, 0xe0, 0x3f, 0 };
+        const bool valid = letter < 0x80;
+        EXPECT_EQ (SavedState::read (type, sizeof (type)).isValid(), valid) << "type";
+        EXPECT_EQ (SavedState::read (property, sizeof (property)).isValid(), valid) << "property";
+    }
 }
