@@ -1,6 +1,7 @@
 #include "tools/host/PendingOutput.h"
 
 #include "tools/host/InterruptCleanup.h"
+#include "tools/host/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,21 +22,6 @@ constexpr mode_t newFileMode = 0666; // less the umask, as for any new file
 juce::String errorText()
 {
     return std::strerror (errno);
-}
-
-bool writeAll (int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = write (fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<size_t> (written);
-    }
-    return true;
 }
 
 bool copyInto (int from, int to)

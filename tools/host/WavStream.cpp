@@ -1,5 +1,7 @@
 #include "tools/host/WavStream.h"
 
+#include "tools/host/WriteAll.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -60,7 +62,7 @@ bool WavStream::start (std::optional<juce::int64> numFrames)
     putLittleEndian<std::uint16_t> (header, 0);
     put (header, "data");
     putLittleEndian<std::uint32_t> (header, static_cast<std::uint32_t> (fits ? dataSize : largest));
-    return writeAll (header.data(), header.size());
+    return writeAll (fd, header.data(), header.size());
 }
 
 bool WavStream::write (const juce::AudioBuffer<float>& block)
@@ -83,21 +85,7 @@ bool WavStream::write (const juce::AudioBuffer<float>& block)
                 putLittleEndian (bytes, toInteger (sample, layout.bitsPerSample), bytesPerSample);
             }
         }
-    return writeAll (bytes.data(), bytes.size());
+    return writeAll (fd, bytes.data(), bytes.size());
 }
 
-bool WavStream::writeAll (const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<size_t> (written);
-    }
-    return true;
-}
 } // namespace zel::host

@@ -29,8 +29,6 @@ public:
     bool write (const juce::AudioBuffer<float>& block);
 
 private:
-    bool writeAll (const char* data, size_t size);
-
     int fd;
     Layout layout;
     std::vector<char> bytes;
