@@ -52,7 +52,7 @@ void MasterChain::prepare (double sampleRate, int samplesPerBlock)
 
     // A fresh start plays at the parameters' values from its first sample: a glide
     // from unity gain would make the first 20 ms of every bounce loud.
-    returnGain.setCurrentAndTargetValue (returnGainTarget());
+    returnGain.setCurrentAndTargetValue (returnGainFor (spaceParam.load()));
     driveGain.setCurrentAndTargetValue (driveGainTarget());
     outputGain.setCurrentAndTargetValue (outputGainTarget());
 }
@@ -63,9 +63,8 @@ double MasterChain::longestRingSeconds()
     return 2.0 * static_cast<double> (decaySlopeSeconds * fullSpace + decayBaseSeconds);
 }
 
-float MasterChain::returnGainTarget() const
+float MasterChain::returnGainFor (float space)
 {
-    const float space = spaceParam.load();
     return space > spaceThreshold ? returnGainSlope * space : 0.0f;
 }
 
@@ -114,7 +113,7 @@ bool MasterChain::restsOnSilence() const
 {
     const auto resting = [] (const juce::SmoothedValue<float>& gain, float target) { return ! gain.isSmoothing() && juce::exactlyEqual (gain.getTargetValue(), target); };
 
-    return resting (returnGain, returnGainTarget()) && resting (driveGain, driveGainTarget()) && resting (outputGain, outputGainTarget())
+    return resting (returnGain, returnGainFor (spaceParam.load())) && resting (driveGain, driveGainTarget()) && resting (outputGain, outputGainTarget())
         && driveShaper.isAtRest() && dcBlocker.isAtRest() && reverb.isSilent();
 }
 
@@ -125,7 +124,7 @@ bool MasterChain::restsOnSilence() const
 void MasterChain::applySpace (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs)
 {
     const float space = spaceParam.load();
-    returnGain.setTargetValue (returnGainTarget());
+    returnGain.setTargetValue (returnGainFor (space));
 
     const int numChannels = juce::jmin (numOutputs, buffer.getNumChannels());
     if (! (space > spaceThreshold || returnGain.isSmoothing()) || numChannels < 1)

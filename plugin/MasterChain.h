@@ -56,7 +56,7 @@ public:
 
 private:
     void processStretch (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numOutputs);
-    float returnGainTarget() const;
+    static float returnGainFor (float space);
     float driveGainTarget() const;
     float outputGainTarget() const;
     void addReturn (juce::AudioBuffer<float>& buffer, int numSamples, bool stereo);

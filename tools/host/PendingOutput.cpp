@@ -42,6 +42,7 @@ bool copyInto (int from, int to)
             return false;
     }
 }
+
 // ".NAME.zelpad-XXXXXX", with NAME cut short (at a character's start) so that any name the file
 // system takes as an output's still leaves room for the temporary one's additions.
 std::string temporaryName (const std::string& name)

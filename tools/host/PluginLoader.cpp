@@ -157,22 +157,14 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2Plugin (const juce::File& bund
         format = std::make_unique<juce::LV2PluginFormat>();
     }
 
-    // Given the bundle's path, JUCE loads that bundle alone and finds the plug-in by it; a copy
-    // installed system-wide that lilv met first still hides it.
-    juce::OwnedArray<juce::PluginDescription> types;
-    format->findAllTypesForFile (types, bundle.getFullPathName());
-    if (types.isEmpty())
-    {
-        error = "could not load " + bundle.getFullPathName() + ": a copy of " + contents.pluginUri
+    // Given the bundle's path, JUCE loads that bundle alone and finds the plug-in by it. Found by
+    // its URI alone, it is a copy installed system-wide that lilv met first.
+    juce::OwnedArray<juce::PluginDescription> sameUri;
+    format->findAllTypesForFile (sameUri, contents.pluginUri);
+    const auto notFound = sameUri.isEmpty() ? "could not load an LV2 plug-in from " + bundle.getFullPathName()
+                                            : "could not load " + bundle.getFullPathName() + ": a copy of " + contents.pluginUri
             + " installed system-wide (in /usr/lib/lv2 or /usr/local/lib/lv2) hides it from JUCE's LV2 hosting";
-        return nullptr;
-    }
-
-    juce::String loadError;
-    auto instance = format->createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, loadError);
-    if (instance == nullptr)
-        error = "could not instantiate " + contents.pluginUri + (loadError.isEmpty() ? juce::String() : ": " + loadError);
-    return instance;
+    return instantiate (*format, bundle.getFullPathName(), notFound, sampleRate, blockSize, error);
 }
 } // namespace
 

@@ -3,12 +3,10 @@
 #include "tools/host/WriteAll.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <unistd.h>
 
 namespace zel::host
 {
@@ -87,5 +85,4 @@ bool WavStream::write (const juce::AudioBuffer<float>& block)
         }
     return writeAll (fd, bytes.data(), bytes.size());
 }
-
 } // namespace zel::host
