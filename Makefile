@@ -26,8 +26,11 @@ endif
 with_display := bash scripts/with-display.sh
 
 # Sanitizer builds: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, the tests
-# where threads meet under ThreadSanitizer, and the fuzzer in a clang build of its own.
-sanitizer_flags := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELPAD_BUILD_BENCHMARKS=OFF
+# where threads meet under ThreadSanitizer, and the fuzzer in a clang build of its own. They
+# compile at -O1 with line tables only: enough for the sanitizers' stack traces, and under half
+# the compile time of -O2 with full debug information.
+sanitizer_flags := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELPAD_BUILD_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=$(UNITY) \
+	"-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 threaded_tests := WhileAudio|Stress|HostCallOrder
 # The suites that hold them: the ThreadSanitizer build compiles these and what they need, nothing else.
 threaded_suites := zelpad_editor_tests zelpad_host_stress_tests
@@ -48,9 +51,13 @@ deps:
 # Warnings in our own code are errors in the plain build; the sanitizer and fuzzer builds, at other
 # optimisation levels, only show them. WERROR=OFF to build past one.
 WERROR ?= ON
+# Our sources compile in batches of eight (CMake's unity builds), each batch reading JUCE's headers
+# and instantiating its templates once: half the compile time of our own code, and less still
+# under the sanitizers. UNITY=OFF compiles each file alone, as when editing one.
+UNITY ?= ON
 
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZELPAD_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZELPAD_WERROR=$(WERROR) -DCMAKE_UNITY_BUILD=$(UNITY)
 
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -77,8 +84,10 @@ test-sanitize: test-asan fuzz-replay test-tsan
 build-asan/build.ninja:
 	cmake -S . -B build-asan $(sanitizer_flags) -DZELPAD_VALIDATE=OFF -DZELPAD_SANITIZE=address
 
+# The compilers are named to CMake, not set in the environment: JUCE's helper tool, which takes them
+# from the environment, is then built by g++ as in the other builds, and comes from ccache.
 $(FUZZ_BUILD_DIR)/build.ninja:
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) $(sanitizer_flags) -DZELPAD_FUZZ=ON -DZELPAD_BUILD_TESTS=OFF
+	cmake -S . -B $(FUZZ_BUILD_DIR) $(sanitizer_flags) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZELPAD_FUZZ=ON -DZELPAD_BUILD_TESTS=OFF
 
 build-tsan/build.ninja:
 	cmake -S . -B build-tsan $(sanitizer_flags) -DZELPAD_VALIDATE=OFF -DZELPAD_SANITIZE=thread

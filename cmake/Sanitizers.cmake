@@ -1,5 +1,6 @@
-# ZELPAD_SANITIZE=address: AddressSanitizer + UndefinedBehaviorSanitizer for everything we build.
-# ZELPAD_SANITIZE=thread:  ThreadSanitizer.
+# ZELPAD_SANITIZE=address: AddressSanitizer for everything we build, and UndefinedBehaviorSanitizer
+#                          for our own code (see zelpad_framework_sources).
+# ZELPAD_SANITIZE=thread:  ThreadSanitizer for everything we build.
 set(ZELPAD_SANITIZE "" CACHE STRING "Sanitizer build: empty, address or thread")
 set_property(CACHE ZELPAD_SANITIZE PROPERTY STRINGS "" address thread)
 
