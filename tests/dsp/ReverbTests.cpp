@@ -45,7 +45,7 @@ Stereo silence (std::size_t length)
     return impulse (length, 0.0f, 0.0f);
 }
 
-Stereo noise (std::size_t length, std::uint32_t seed)
+Stereo stereoNoise (std::size_t length, std::uint32_t seed)
 {
     Stereo s { std::vector<float> (length), std::vector<float> (length) };
     auto next = [&seed] {
@@ -357,7 +357,7 @@ TEST (Reverb, UndampedTailFallsSixtyDecibelsInTheDecayTime)
 TEST (Reverb, SilenceAfterResetIsExactSilence)
 {
     auto reverb = chainReverb();
-    run (reverb, noise (5000, 1u));
+    run (reverb, stereoNoise (5000, 1u));
     reverb.reset();
 
     const auto out = run (reverb, silence (20000));
@@ -371,7 +371,7 @@ TEST (Reverb, TailEndsInExactSilenceOnItsOwn)
     const FlushDenormals flushed; // as the processor runs it
     auto reverb = chainReverb();
     reverb.setParameters (6.0f, chainSize, chainDamping, chainPreDelayMs); // the longest decay "space" gives
-    run (reverb, noise (5000, 1u));
+    run (reverb, stereoNoise (5000, 1u));
     EXPECT_FALSE (reverb.isSilent());
 
     int blocks = 0;
@@ -389,7 +389,7 @@ TEST (Reverb, TailEndsInExactSilenceOnItsOwn)
 TEST (Reverb, ResetKeepsSettings)
 {
     auto reverb = chainReverb();
-    run (reverb, noise (5000, 2u));
+    run (reverb, stereoNoise (5000, 2u));
     reverb.reset();
 
     EXPECT_EQ (reverb.getLineLength (0), 1166);
@@ -406,7 +406,7 @@ TEST (Reverb, ResetKeepsSettings)
 TEST (Reverb, PrepareWhileRingingSilencesAndRestoresDefaults)
 {
     auto reverb = chainReverb();
-    const auto ringing = run (reverb, noise (5000, 3u));
+    const auto ringing = run (reverb, stereoNoise (5000, 3u));
     ASSERT_GT (rms (ringing.left, 4000, 5000), 0.0);
 
     reverb.prepare (rate);
@@ -431,7 +431,7 @@ TEST (Reverb, PrepareAtAnotherRateResizesMemories)
 
 TEST (Reverb, ProcessIsDeterministicAndIndependentOfBlockSize)
 {
-    const auto input = noise (12000, 4u);
+    const auto input = stereoNoise (12000, 4u);
 
     auto a = chainReverb();
     auto b = chainReverb();
@@ -455,7 +455,7 @@ TEST (Reverb, ProcessIsDeterministicAndIndependentOfBlockSize)
 
 TEST (Reverb, UnchangedSettingsBetweenBlocksDoNotDisturbTheTail)
 {
-    const auto input = noise (6000, 5u);
+    const auto input = stereoNoise (6000, 5u);
 
     auto steady = chainReverb();
     const auto reference = run (steady, input);

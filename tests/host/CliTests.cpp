@@ -56,7 +56,7 @@ void writePreset (const juce::File& file, const char* classId, bool withChunkLis
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
 }
 
-juce::StringArray render (const juce::File& output, const juce::StringArray& extra)
+juce::StringArray renderCommand (const juce::File& output, const juce::StringArray& extra)
 {
     auto arguments = zel::test::renderArguments (output);
     arguments.addArray (extra);
@@ -73,53 +73,53 @@ const BadInput badInputs[] {
     { "PluginIsAPlainFile", 1, "is not a plug-in bundle", [] (auto& s, auto& out) { return renderWithPlugin (s.file ("text.txt"), out); } },
     { "Vst3FolderWithoutModule", 1, "is not a plug-in bundle", [] (auto& s, auto& out) { return renderWithPlugin (s.file ("empty.vst3"), out); } },
     { "InfoOnMissingPlugin", 1, "no plug-in at", [] (auto& s, auto&) { return juce::StringArray { "info", "--plugin", s.file ("nowhere.vst3").getFullPathName() }; } },
-    { "UnknownParameter", 2, "unknown parameter ID 'loudness'", [] (auto&, auto& out) { return render (out, { "--param", "loudness=1" }); } },
-    { "ParameterValueOutOfRange", 2, "value 9 for parameter 'attack' is out of range", [] (auto&, auto& out) { return render (out, { "--param", "attack=9" }); } },
-    { "ParameterValueNotANumber", 2, "value 'fast' for parameter 'attack' is not seconds", [] (auto&, auto& out) { return render (out, { "--param", "attack=fast" }); } },
-    { "ParameterWithoutValue", 2, "malformed parameter setting 'attack'", [] (auto&, auto& out) { return render (out, { "--param", "attack" }); } },
-    { "ParameterUnitThatDoesNotFit", 2, "value '50 %' for parameter 'attack' is not seconds", [] (auto&, auto& out) { return render (out, { "--param", "attack=50 %" }); } },
-    { "ParameterValueTextOutOfRange", 2, "value 9000 ms for parameter 'attack' is out of range", [] (auto&, auto& out) { return render (out, { "--param", "attack=9000 ms" }); } },
-    { "NoteFieldNotANumber", 2, "'x' is not a whole number", [] (auto&, auto& out) { return render (out, { "--note", "60:100:x" }); } },
-    { "NoteVelocityZero", 2, "the velocity must be 1 to 127", [] (auto&, auto& out) { return render (out, { "--note", "60:0:0:100" }); } },
-    { "NoteNumberTooHigh", 2, "the note must be 0 to 127", [] (auto&, auto& out) { return render (out, { "--note", "128:100" }); } },
-    { "NoteOffBeforeOn", 2, "the note-off position must come after the note-on", [] (auto&, auto& out) { return render (out, { "--note", "60:100:500:100" }); } },
-    { "NoteWithTooManyFields", 2, "it needs two to four fields", [] (auto&, auto& out) { return render (out, { "--note", "60:100:0:100:5" }); } },
-    { "MissingMidiFile", 1, "cannot read MIDI file", [] (auto& s, auto& out) { return render (out, { "--midi", s.file ("missing.mid").getFullPathName() }); } },
-    { "MidiFileThatIsText", 1, "is not a standard MIDI file", [] (auto& s, auto& out) { return render (out, { "--midi", s.file ("text.txt").getFullPathName() }); } },
-    { "MissingStateFile", 1, "cannot read state file", [] (auto& s, auto& out) { return render (out, { "--state-in", s.file ("missing.state").getFullPathName() }); } },
-    { "StateFileOfText", 1, "neither a VST3 preset of ZEL PAD nor a state zelpad saved", [] (auto& s, auto& out) { return render (out, { "--state-in", s.file ("text.txt").getFullPathName() }); } },
-    { "StateFileEmpty", 1, "neither a VST3 preset of ZEL PAD nor a state zelpad saved", [] (auto& s, auto& out) { return render (out, { "--state-in", s.file ("empty.state").getFullPathName() }); } },
-    { "StateFileThatIsAWav", 1, "neither a VST3 preset of ZEL PAD nor a state zelpad saved", [] (auto& s, auto& out) { return render (out, { "--state-in", s.file ("sound.wav").getFullPathName() }); } },
-    { "StateFileIsAFolder", 1, "it is a folder", [] (auto& s, auto& out) { return render (out, { "--state-in", s.file ("taken.wav").getFullPathName() }); } },
-    { "PresetOfAnotherPlugin", 1, "it is a preset of another plug-in", [] (auto& s, auto& out) { return render (out, { "--state-in", s.file ("other.vstpreset").getFullPathName() }); } },
-    { "PresetCutShort", 1, "the preset file is damaged", [] (auto& s, auto& out) { return render (out, { "--state-in", s.file ("short.vstpreset").getFullPathName() }); } },
-    { "StateOutputIsTheOutput", 2, "--out and --state-out name the same file", [] (auto&, auto& out) { return render (out, { "--state-out", out.getFullPathName() }); } },
-    { "StateOutputLinksToTheOutput", 2, "--out and --state-out name the same file", [] (auto& s, auto& out) { return render (out, { "--state-out", s.file ("link-to-out.wav").getFullPathName() }); } },
-    { "UnknownOutputFormat", 2, "cannot tell the audio format", [] (auto& s, auto&) { return render (s.file ("out.mp3"), {}); } },
-    { "OutputWithoutExtension", 2, "cannot tell the audio format", [] (auto& s, auto&) { return render (s.file ("out"), {}); } },
-    { "BitsForOggVorbis", 2, "--bits does not apply to .ogg files", [] (auto& s, auto&) { return render (s.file ("out.ogg"), { "--bits", "16" }); } },
-    { "ThirtyTwoBitFlac", 2, ".flac files hold at most 24-bit samples", [] (auto& s, auto&) { return render (s.file ("out.flac"), { "--bits", "32" }); } },
-    { "EightBits", 2, "--bits: 8 not in", [] (auto&, auto& out) { return render (out, { "--bits", "8" }); } },
-    { "FractionalSampleRate", 2, "--rate: needs a whole number", [] (auto&, auto& out) { return render (out, { "--rate", "48000.5" }); } },
-    { "MidiFileIsAFolder", 1, "it is a folder", [] (auto& s, auto& out) { return render (out, { "--midi", s.file ("taken.wav").getFullPathName() }); } },
-    { "AutomationWithoutPosition", 2, "malformed automation 'volume=-6'", [] (auto&, auto& out) { return render (out, { "--automate", "volume=-6" }); } },
-    { "AutomationOfUnknownParameter", 2, "--automate: unknown parameter ID 'loudness'", [] (auto&, auto& out) { return render (out, { "--automate", "loudness=0:1" }); } },
+    { "UnknownParameter", 2, "unknown parameter ID 'loudness'", [] (auto&, auto& out) { return renderCommand (out, { "--param", "loudness=1" }); } },
+    { "ParameterValueOutOfRange", 2, "value 9 for parameter 'attack' is out of range", [] (auto&, auto& out) { return renderCommand (out, { "--param", "attack=9" }); } },
+    { "ParameterValueNotANumber", 2, "value 'fast' for parameter 'attack' is not seconds", [] (auto&, auto& out) { return renderCommand (out, { "--param", "attack=fast" }); } },
+    { "ParameterWithoutValue", 2, "malformed parameter setting 'attack'", [] (auto&, auto& out) { return renderCommand (out, { "--param", "attack" }); } },
+    { "ParameterUnitThatDoesNotFit", 2, "value '50 %' for parameter 'attack' is not seconds", [] (auto&, auto& out) { return renderCommand (out, { "--param", "attack=50 %" }); } },
+    { "ParameterValueTextOutOfRange", 2, "value 9000 ms for parameter 'attack' is out of range", [] (auto&, auto& out) { return renderCommand (out, { "--param", "attack=9000 ms" }); } },
+    { "NoteFieldNotANumber", 2, "'x' is not a whole number", [] (auto&, auto& out) { return renderCommand (out, { "--note", "60:100:x" }); } },
+    { "NoteVelocityZero", 2, "the velocity must be 1 to 127", [] (auto&, auto& out) { return renderCommand (out, { "--note", "60:0:0:100" }); } },
+    { "NoteNumberTooHigh", 2, "the note must be 0 to 127", [] (auto&, auto& out) { return renderCommand (out, { "--note", "128:100" }); } },
+    { "NoteOffBeforeOn", 2, "the note-off position must come after the note-on", [] (auto&, auto& out) { return renderCommand (out, { "--note", "60:100:500:100" }); } },
+    { "NoteWithTooManyFields", 2, "it needs two to four fields", [] (auto&, auto& out) { return renderCommand (out, { "--note", "60:100:0:100:5" }); } },
+    { "MissingMidiFile", 1, "cannot read MIDI file", [] (auto& s, auto& out) { return renderCommand (out, { "--midi", s.file ("missing.mid").getFullPathName() }); } },
+    { "MidiFileThatIsText", 1, "is not a standard MIDI file", [] (auto& s, auto& out) { return renderCommand (out, { "--midi", s.file ("text.txt").getFullPathName() }); } },
+    { "MissingStateFile", 1, "cannot read state file", [] (auto& s, auto& out) { return renderCommand (out, { "--state-in", s.file ("missing.state").getFullPathName() }); } },
+    { "StateFileOfText", 1, "neither a VST3 preset of ZEL PAD nor a state zelpad saved", [] (auto& s, auto& out) { return renderCommand (out, { "--state-in", s.file ("text.txt").getFullPathName() }); } },
+    { "StateFileEmpty", 1, "neither a VST3 preset of ZEL PAD nor a state zelpad saved", [] (auto& s, auto& out) { return renderCommand (out, { "--state-in", s.file ("empty.state").getFullPathName() }); } },
+    { "StateFileThatIsAWav", 1, "neither a VST3 preset of ZEL PAD nor a state zelpad saved", [] (auto& s, auto& out) { return renderCommand (out, { "--state-in", s.file ("sound.wav").getFullPathName() }); } },
+    { "StateFileIsAFolder", 1, "it is a folder", [] (auto& s, auto& out) { return renderCommand (out, { "--state-in", s.file ("taken.wav").getFullPathName() }); } },
+    { "PresetOfAnotherPlugin", 1, "it is a preset of another plug-in", [] (auto& s, auto& out) { return renderCommand (out, { "--state-in", s.file ("other.vstpreset").getFullPathName() }); } },
+    { "PresetCutShort", 1, "the preset file is damaged", [] (auto& s, auto& out) { return renderCommand (out, { "--state-in", s.file ("short.vstpreset").getFullPathName() }); } },
+    { "StateOutputIsTheOutput", 2, "--out and --state-out name the same file", [] (auto&, auto& out) { return renderCommand (out, { "--state-out", out.getFullPathName() }); } },
+    { "StateOutputLinksToTheOutput", 2, "--out and --state-out name the same file", [] (auto& s, auto& out) { return renderCommand (out, { "--state-out", s.file ("link-to-out.wav").getFullPathName() }); } },
+    { "UnknownOutputFormat", 2, "cannot tell the audio format", [] (auto& s, auto&) { return renderCommand (s.file ("out.mp3"), {}); } },
+    { "OutputWithoutExtension", 2, "cannot tell the audio format", [] (auto& s, auto&) { return renderCommand (s.file ("out"), {}); } },
+    { "BitsForOggVorbis", 2, "--bits does not apply to .ogg files", [] (auto& s, auto&) { return renderCommand (s.file ("out.ogg"), { "--bits", "16" }); } },
+    { "ThirtyTwoBitFlac", 2, ".flac files hold at most 24-bit samples", [] (auto& s, auto&) { return renderCommand (s.file ("out.flac"), { "--bits", "32" }); } },
+    { "EightBits", 2, "--bits: 8 not in", [] (auto&, auto& out) { return renderCommand (out, { "--bits", "8" }); } },
+    { "FractionalSampleRate", 2, "--rate: needs a whole number", [] (auto&, auto& out) { return renderCommand (out, { "--rate", "48000.5" }); } },
+    { "MidiFileIsAFolder", 1, "it is a folder", [] (auto& s, auto& out) { return renderCommand (out, { "--midi", s.file ("taken.wav").getFullPathName() }); } },
+    { "AutomationWithoutPosition", 2, "malformed automation 'volume=-6'", [] (auto&, auto& out) { return renderCommand (out, { "--automate", "volume=-6" }); } },
+    { "AutomationOfUnknownParameter", 2, "--automate: unknown parameter ID 'loudness'", [] (auto&, auto& out) { return renderCommand (out, { "--automate", "loudness=0:1" }); } },
     { "ScreenshotAsJpeg", 2, "a screenshot is a PNG file", [] (auto& s, auto&) { return juce::StringArray { "screenshot", "--plugin", zel::test::builtBundle().getFullPathName(), "--out", s.file ("shot.jpg").getFullPathName() }; } },
     { "ScreenshotNoteWithPositions", 2, "malformed note '60:100:0:10'", [] (auto& s, auto&) { return juce::StringArray { "screenshot", "--plugin", zel::test::builtBundle().getFullPathName(), "--out", s.file ("shot.png").getFullPathName(), "--note", "60:100:0:10" }; } },
     { "PresetWithoutPresetName", 2, "must end in .vstpreset", [] (auto& s, auto&) { return juce::StringArray { "preset", "--plugin", zel::test::builtBundle().getFullPathName(), "--out", s.file ("p.state").getFullPathName() }; } },
     { "PresetFromTheLv2Bundle", 1, "a .vstpreset is made from the VST3 bundle", [] (auto& s, auto&) { return juce::StringArray { "preset", "--plugin", zel::test::builtLv2Bundle().getFullPathName(), "--out", s.file ("p.vstpreset").getFullPathName() }; } },
     { "StateOutputFromTheLv2Bundle", 1, "--state-in and --state-out take VST3 presets", [] (auto& s, auto& out) { return juce::StringArray { "render", "--plugin", zel::test::builtLv2Bundle().getFullPathName(), "--out", out.getFullPathName(), "--state-out", s.file ("p.vstpreset").getFullPathName() }; } },
     { "PresetWithUnknownParameter", 2, "unknown parameter ID 'x'", [] (auto& s, auto&) { return juce::StringArray { "preset", "--plugin", zel::test::builtBundle().getFullPathName(), "--out", s.file ("p.vstpreset").getFullPathName(), "--param", "x=1" }; } },
-    { "ProgramOutOfRange", 1, "program 4 does not exist", [] (auto&, auto& out) { return render (out, { "--program", "4" }); } },
-    { "ChannelsThePluginRefuses", 1, "does not accept 6 output channels", [] (auto&, auto& out) { return render (out, { "--channels", "6" }); } },
-    { "BothLengths", 2, "--samples excludes --seconds", [] (auto&, auto& out) { return render (out, { "--samples", "10", "--seconds", "1" }); } },
-    { "NegativeLength", 2, "--samples: must be 1 to", [] (auto&, auto& out) { return render (out, { "--samples", "-5" }); } },
-    { "UnknownOption", 2, "was not expected: --loud", [] (auto&, auto& out) { return render (out, { "--loud" }); } },
+    { "ProgramOutOfRange", 1, "program 4 does not exist", [] (auto&, auto& out) { return renderCommand (out, { "--program", "4" }); } },
+    { "ChannelsThePluginRefuses", 1, "does not accept 6 output channels", [] (auto&, auto& out) { return renderCommand (out, { "--channels", "6" }); } },
+    { "BothLengths", 2, "--samples excludes --seconds", [] (auto&, auto& out) { return renderCommand (out, { "--samples", "10", "--seconds", "1" }); } },
+    { "NegativeLength", 2, "--samples: must be 1 to", [] (auto&, auto& out) { return renderCommand (out, { "--samples", "-5" }); } },
+    { "UnknownOption", 2, "was not expected: --loud", [] (auto&, auto& out) { return renderCommand (out, { "--loud" }); } },
     { "UnknownCommand", 2, "no command \"play\"", [] (auto&, auto&) { return juce::StringArray { "play" }; } },
     { "NoOutput", 2, "--out is required", [] (auto&, auto&) { return juce::StringArray { "render", "--plugin", zel::test::builtBundle().getFullPathName() }; } },
-    { "OutputFolderMissing", 2, "does not exist", [] (auto& s, auto&) { return render (s.file ("missing/out.wav"), {}); } },
-    { "OutputIsAFolder", 2, "it is a folder", [] (auto& s, auto&) { return render (s.file ("taken.wav"), {}); } },
-    { "StateOutputFolderMissing", 2, "does not exist", [] (auto& s, auto& out) { return render (out, { "--state-out", s.file ("missing/out.state").getFullPathName() }); } },
+    { "OutputFolderMissing", 2, "does not exist", [] (auto& s, auto&) { return renderCommand (s.file ("missing/out.wav"), {}); } },
+    { "OutputIsAFolder", 2, "it is a folder", [] (auto& s, auto&) { return renderCommand (s.file ("taken.wav"), {}); } },
+    { "StateOutputFolderMissing", 2, "does not exist", [] (auto& s, auto& out) { return renderCommand (out, { "--state-out", s.file ("missing/out.state").getFullPathName() }); } },
 };
 
 class BadInputTest : public ::testing::TestWithParam<BadInput>
@@ -297,12 +297,12 @@ TEST (ZelpadCommandLineTest, TellsItsVersionAndNamesAnUnknownCommand)
 TEST (ZelpadCommandLineTest, WarnsOfNotesAndAutomationPastTheEndOfAFixedLength)
 {
     const ScratchFolder scratch;
-    const auto result = runZelpad (render (scratch.file ("short.wav"), { "--samples", "1000", "--note", "60:100:0", "--note", "64:100:1000", "--automate", "volume=500:-6,2000:0", "-q" }));
+    const auto result = runZelpad (renderCommand (scratch.file ("short.wav"), { "--samples", "1000", "--note", "60:100:0", "--note", "64:100:1000", "--automate", "volume=500:-6,2000:0", "-q" }));
     EXPECT_EQ (result.exitCode, 0) << result.standardError;
     EXPECT_TRUE (result.standardError.contains ("warning: 1 note starts at or after the end")) << result.standardError;
     EXPECT_TRUE (result.standardError.contains ("warning: 1 automation point at or after the end")) << result.standardError;
 
-    const auto inside = runZelpad (render (scratch.file ("whole.wav"), { "--samples", "1000", "--note", "60:100:999", "-q" }));
+    const auto inside = runZelpad (renderCommand (scratch.file ("whole.wav"), { "--samples", "1000", "--note", "60:100:999", "-q" }));
     EXPECT_EQ (inside.standardError, "");
 }
 

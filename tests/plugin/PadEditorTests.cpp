@@ -130,6 +130,7 @@ private:
     std::atomic<int> blocksDone { 0 };
     std::thread thread;
 };
+} // namespace
 
 class PadEditorTest : public ::testing::Test
 {
@@ -160,7 +161,6 @@ protected:
     PadProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
-} // namespace
 
 TEST_F (PadEditorTest, LaysOutTheWindow)
 {

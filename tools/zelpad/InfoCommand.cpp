@@ -17,7 +17,7 @@ namespace
 constexpr double infoSampleRate = 48000.0;
 constexpr int infoBlockSize = 512;
 
-const char* const helpText = R"(Describes the plug-in as a VST3 host sees it: the factory and its classes (read from the
+const char* const infoHelp = R"(Describes the plug-in as a VST3 host sees it: the factory and its classes (read from the
 module binary itself), the buses, the automatable parameters in host order and the programs.
 Given an LV2 bundle, describes it as an LV2 host sees it, without the VST3 factory, with the
 programs in the plug-in's order.)";
@@ -238,7 +238,7 @@ int runInfo (const InfoOptions& options)
 Command addInfoCommand (CLI::App& zelpad)
 {
     auto* command = zelpad.add_subcommand ("info", "describe the plug-in as a host sees it");
-    command->footer (helpText);
+    command->footer (infoHelp);
     const auto options = std::make_shared<InfoOptions>();
     command->add_option ("--plugin", options->plugin, "VST3 or LV2 bundle (default ~/.vst3/ZEL PAD.vst3)");
     command->add_flag ("--json", options->json, "print one JSON object instead of text");

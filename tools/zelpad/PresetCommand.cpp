@@ -15,7 +15,7 @@ namespace
 constexpr double presetSampleRate = 48000.0;
 constexpr int presetBlockSize = 512;
 
-const char* const helpText = R"(Writes a VST3 preset file (.vstpreset, Steinberg's format: the plug-in's class ID and its
+const char* const presetHelp = R"(Writes a VST3 preset file (.vstpreset, Steinberg's format: the plug-in's class ID and its
 component and controller states) without rendering, for any VST3 host to load, or for
 zelpad render --state-in. Linux VST3 hosts look for user presets in
 ~/.vst3/presets/ZEL Audio/ZEL PAD/.)";
@@ -55,7 +55,7 @@ int runPreset (const PresetOptions& options)
 Command addPresetCommand (CLI::App& zelpad)
 {
     auto* command = zelpad.add_subcommand ("preset", "write a .vstpreset of the plug-in's settings without rendering");
-    command->footer (helpText);
+    command->footer (presetHelp);
     const auto options = std::make_shared<PresetOptions>();
     command->add_option ("--out", options->out, "output file, NAME.vstpreset")
         ->required()

@@ -51,7 +51,7 @@ struct RenderOptions
     bool quiet = false;
 };
 
-juce::String helpText()
+juce::String renderHelp()
 {
     return "Renders through the plug-in, block by block as a host would, into an audio file whose format\n"
            "follows --out's extension: "
@@ -323,7 +323,7 @@ Command addRenderCommand (CLI::App& zelpad)
     command->add_option ("--state-in", o.stateIn, "restore a .vstpreset of ZEL PAD (or a state an earlier zelpad saved) before processing");
     command->add_option ("--state-out", o.stateOut, "save the plug-in's state after rendering as a VST3 preset file (NAME.vstpreset)");
     command->add_flag ("--quiet,-q", o.quiet, "print nothing on success: no progress line, no summary");
-    command->footer (helpText().toStdString());
+    command->footer (renderHelp().toStdString());
 
     return [options] { return runRender (*options); };
 }

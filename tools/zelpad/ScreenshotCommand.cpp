@@ -20,7 +20,7 @@ namespace
 constexpr double screenshotSampleRate = 48000.0;
 constexpr int screenshotBlockSize = 512;
 
-const char* const helpText = R"(Opens the plug-in's own editor in a window on the X display, as a host would, and saves
+const char* const screenshotHelp = R"(Opens the plug-in's own editor in a window on the X display, as a host would, and saves
 what the window shows as a PNG at the size the editor reports. Held notes play while the
 window is open, so that the editor's level meter shows them. Needs an X display; a bare one
 without a window manager will do (xvfb-run zelpad screenshot --out editor.png).)";
@@ -93,7 +93,7 @@ int runScreenshot (const ScreenshotOptions& options)
 Command addScreenshotCommand (CLI::App& zelpad)
 {
     auto* command = zelpad.add_subcommand ("screenshot", "save a picture of the plug-in's editor as a PNG");
-    command->footer (helpText);
+    command->footer (screenshotHelp);
     const auto options = std::make_shared<ScreenshotOptions>();
     command->add_option ("--out", options->out, "output PNG file, or - for standard output")->required()->check (checkedBy ("FILE.png", checkPngName));
     options->setup.addTo (*command);
