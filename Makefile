@@ -25,6 +25,11 @@ installed_zelpad := $(PREFIX)/bin/zelpad
 endif
 with_display := bash scripts/with-display.sh
 
+# Our sources compile in batches of eight (CMake's unity builds), each batch reading JUCE's headers
+# and instantiating its templates once: half the compile time of our own code, and less still
+# under the sanitizers. UNITY=OFF compiles each file alone, as when editing one.
+UNITY ?= ON
+
 # Sanitizer builds: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, the tests
 # where threads meet under ThreadSanitizer, and the fuzzer in a clang build of its own. They
 # compile at -O1 with line tables only: enough for the sanitizers' stack traces, and under half
@@ -51,10 +56,6 @@ deps:
 # Warnings in our own code are errors in the plain build; the sanitizer and fuzzer builds, at other
 # optimisation levels, only show them. WERROR=OFF to build past one.
 WERROR ?= ON
-# Our sources compile in batches of eight (CMake's unity builds), each batch reading JUCE's headers
-# and instantiating its templates once: half the compile time of our own code, and less still
-# under the sanitizers. UNITY=OFF compiles each file alone, as when editing one.
-UNITY ?= ON
 
 $(BUILD_DIR)/build.ninja:
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZELPAD_WERROR=$(WERROR) -DCMAKE_UNITY_BUILD=$(UNITY)
