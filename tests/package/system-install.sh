@@ -57,6 +57,17 @@ grep -qx "urn:zelaudio:zelpad" <<< "$plugins" || fail "lv2ls does not find the i
 [ "$(man -w zelpad-standalone)" = /usr/share/man/man1/zelpad-standalone.1.gz ] || fail "man does not find zelpad-standalone(1)"
 [ -x "$(command -v zelpad-standalone)" ] || fail "zelpad-standalone is not on the PATH"
 
+# zelpad loads exactly the bundle it is given, the system-wide copy notwithstanding: a copy elsewhere
+# loads, and with its binary gone it fails rather than the system's copy standing in for it.
+copy="$scratch/elsewhere/ZEL PAD.lv2"
+mkdir -p "$scratch/elsewhere" && cp -r "/usr/lib/lv2/ZEL PAD.lv2" "$copy"
+zelpad info --plugin "$copy" > /dev/null 2> "$scratch/copy.err" \
+  || fail "zelpad cannot load a copy of the LV2 bundle beside the system's: $(cat "$scratch/copy.err")"
+rm "$copy"/*.so
+if zelpad info --plugin "$copy" > /dev/null 2>&1; then
+  fail "zelpad loaded the system's LV2 bundle in place of the broken copy it was given"
+fi
+
 "${apt[@]}" remove zelpad > "$scratch/remove.log" 2>&1 || fail "apt-get remove: $(cat "$scratch/remove.log")"
 ! dpkg-query -W -f='${Status}' zelpad 2>/dev/null | grep -q 'installed' || fail "still installed after apt-get remove"
 system_files > "$scratch/after"

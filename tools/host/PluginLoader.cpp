@@ -2,11 +2,10 @@
 
 #include "tools/host/Lv2Bundle.h"
 
+#include <lilv/lilv.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <optional>
-#include <string>
 #include <unistd.h>
 
 namespace zel::host
@@ -79,37 +78,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3Plugin (const juce::File& bun
     return instantiate (format, bundle.getFullPathName(), "could not load a VST3 plug-in from " + bundle.getFullPathName(), sampleRate, blockSize, error);
 }
 
-// While it lives, HOME names a folder that does not exist: JUCE's LV2 hosting reads ~/.lv2 as it
-// starts, and lilv keeps the first bundle it meets for a plug-in URI, so a copy the user installed
-// there would stand in for the bundle asked for. Nothing else runs meanwhile; the plug-in itself
-// is made after, with the user's HOME.
-class ScopedHomeElsewhere
-{
-public:
-    ScopedHomeElsewhere()
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            previous = home;
-        const auto nowhere = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zelpad-empty-home", {});
-        setenv ("HOME", nowhere.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedHomeElsewhere()
-    {
-        if (previous.has_value())
-            setenv ("HOME", previous->c_str(), 1);
-        else
-            unsetenv ("HOME");
-    }
-
-private:
-    std::optional<std::string> previous;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedHomeElsewhere)
-};
-
-// lilv warns on stderr about every other bundle it reads (duplicates, reloads): not the user's
-// business. Standard error goes to /dev/null while it reads.
+// lilv warns on stderr when it reads the bundle a second time (JUCE reads it to describe the plug-in
+// and again to make it): not the user's business. Standard error goes to /dev/null while it reads.
 class ScopedQuietStandardError
 {
 public:
@@ -151,20 +121,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2Plugin (const juce::File& bund
     }
 
     const ScopedQuietStandardError quiet;
-    std::unique_ptr<juce::LV2PluginFormat> format;
-    {
-        const ScopedHomeElsewhere homeElsewhere;
-        format = std::make_unique<juce::LV2PluginFormat>();
-    }
-
-    // Given the bundle's path, JUCE loads that bundle alone and finds the plug-in by it. Found by
-    // its URI alone, it is a copy installed system-wide that lilv met first.
-    juce::OwnedArray<juce::PluginDescription> sameUri;
-    format->findAllTypesForFile (sameUri, contents.pluginUri);
-    const auto notFound = sameUri.isEmpty() ? "could not load an LV2 plug-in from " + bundle.getFullPathName()
-                                            : "could not load " + bundle.getFullPathName() + ": a copy of " + contents.pluginUri
-            + " installed system-wide (in /usr/lib/lv2 or /usr/local/lib/lv2) hides it from JUCE's LV2 hosting";
-    return instantiate (*format, bundle.getFullPathName(), notFound, sampleRate, blockSize, error);
+    juce::LV2PluginFormat format;
+    return instantiate (format, bundle.getFullPathName(), "could not load an LV2 plug-in from " + bundle.getFullPathName(), sampleRate, blockSize, error);
 }
 } // namespace
 
@@ -184,3 +142,11 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
                                        : loadVst3Plugin (bundle, sampleRate, blockSize, error);
 }
 } // namespace zel::host
+
+// JUCE's LV2 hosting reads every bundle in ~/.lv2, /usr/lib/lv2 and /usr/local/lib/lv2 as it starts,
+// and lilv keeps the first copy of a plug-in URI it meets: any copy installed there would stand in
+// for the bundle zelpad is given. The link routes that one call here (--wrap, see tools/CMakeLists.txt),
+// and it reads nothing: JUCE then reads the given bundle alone, by its path.
+extern "C" void __wrap_lilv_world_load_all (LilvWorld*)
+{
+}
