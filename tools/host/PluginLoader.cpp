@@ -113,6 +113,7 @@ private:
 
 std::unique_ptr<juce::AudioPluginInstance> loadLv2Plugin (const juce::File& bundle, double sampleRate, int blockSize, juce::String& error)
 {
+    // A bundle that describes no plug-in is told apart from one whose plug-in will not load.
     Lv2BundleContents contents;
     if (const auto read = readLv2Bundle (bundle, contents); read.failed())
     {
