@@ -39,7 +39,10 @@ sanitizer_flags := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELPAD_BUILD_BEN
 threaded_tests := WhileAudio|Stress|HostCallOrder
 # The suites that hold them: the ThreadSanitizer build compiles these and what they need, nothing else.
 threaded_suites := zelpad_editor_tests zelpad_host_stress_tests
-export ASAN_OPTIONS := detect_leaks=1:abort_on_error=1
+# intercept_tls_get_addr=0: GCC 12's LeakSanitizer, walking the thread-local blocks of a dlopen'ed
+# bundle at exit, can crash its own tracer ("Tracer caught signal 11") and fail a zelpad run that
+# loaded the plug-in; whether it does depends on where the loader put things.
+export ASAN_OPTIONS := detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS := suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 # The deadlock detector is off: the mutexes JUCE leaves locked (see tsan.supp) pile up past its
