@@ -78,8 +78,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3Plugin (const juce::File& bun
     return instantiate (format, bundle.getFullPathName(), "could not load a VST3 plug-in from " + bundle.getFullPathName(), sampleRate, blockSize, error);
 }
 
-// lilv warns on stderr when it reads the bundle a second time (JUCE reads it to describe the plug-in
-// and again to make it): not the user's business. Standard error goes to /dev/null while it reads.
+// lilv writes to stderr while JUCE loads a bundle: an "invalid URI" error for every load (JUCE also
+// looks the bundle's path up as if it were a URI) and its own words for a library it cannot open,
+// which zelpad reports in one line of its own. Standard error goes to /dev/null meanwhile.
 class ScopedQuietStandardError
 {
 public:
