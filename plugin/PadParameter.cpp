@@ -6,13 +6,14 @@ PadParameter::PadParameter (const juce::ParameterID& idToUse,
                             const juce::String& nameToUse,
                             juce::NormalisableRange<float> rangeToUse,
                             float defaultValueToUse,
-                            const juce::AudioParameterFloatAttributes& attributes)
+                            const juce::AudioParameterFloatAttributes& attributes,
+                            TextReader textToValueToUse)
     : juce::RangedAudioParameter (idToUse, nameToUse, attributes.getAudioProcessorParameterWithIDAttributes()),
       range (rangeToUse),
       defaultValue (defaultValueToUse),
       value (defaultValueToUse),
       valueToText (attributes.getStringFromValueFunction()),
-      textToValue (attributes.getValueFromStringFunction())
+      textToValue (textToValueToUse)
 {
     jassert (valueToText != nullptr && textToValue != nullptr);
 }
@@ -37,4 +38,10 @@ juce::String PadParameter::getText (float normalisedValue, int maximumLength) co
     return valueToText (convertFrom0to1 (normalisedValue), maximumLength);
 }
 
-float PadParameter::getValueForText (const juce::String& text) const { return convertTo0to1 (textToValue (text)); }
+// Typing "abc" into a knob's box, or a host passing text in another unit, must not move the sound.
+float PadParameter::getValueForText (const juce::String& text) const
+{
+    if (const auto read = textToValue (text))
+        return convertTo0to1 (*read);
+    return getValue();
+}

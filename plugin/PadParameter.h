@@ -3,20 +3,25 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <optional>
 
-// A continuous parameter that behaves exactly like the framework's float
-// parameter, except that a normalised value that is not a number is ignored.
-// Hosts can send NaN through automation or their controller interface, and the
-// framework's parameter would store it: one NaN poisons every voice and the
-// reverb's memories until the instance is removed.
+// A continuous parameter that behaves like the framework's float parameter,
+// except that a normalised value that is not a number is ignored, and so is
+// text that cannot be read. Hosts can send NaN through automation or their
+// controller interface, and the framework's parameter would store it: one NaN
+// poisons every voice and the reverb's memories until the instance is removed.
 class PadParameter final : public juce::RangedAudioParameter
 {
 public:
+    // Reads a typed value in the parameter's own units; nothing when the text is not one.
+    using TextReader = std::optional<float> (*) (const juce::String&);
+
     PadParameter (const juce::ParameterID& id,
                   const juce::String& name,
                   juce::NormalisableRange<float> range,
                   float defaultValue,
-                  const juce::AudioParameterFloatAttributes& attributes);
+                  const juce::AudioParameterFloatAttributes& attributes,
+                  TextReader textToValue);
 
     // The value in the parameter's own units.
     float get() const noexcept { return value.load(); }
@@ -35,7 +40,7 @@ private:
     const float defaultValue;
     std::atomic<float> value;
     std::function<juce::String (float, int)> valueToText;
-    std::function<float (const juce::String&)> textToValue;
+    TextReader textToValue;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadParameter)
 };

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace Params
@@ -26,13 +27,17 @@ struct TypedUnit
     double scale; // to the parameter's own units
 };
 
-float parseWithUnits (const juce::String& text, std::initializer_list<TypedUnit> units)
+std::optional<float> parseWithUnits (const juce::String& text, std::initializer_list<TypedUnit> units)
 {
-    if (const auto typed = splitNumberAndUnit (text.toStdString()))
-        for (const auto& unit : units)
-            if (typed->unit == unit.name)
-                return static_cast<float> (typed->number * unit.scale);
-    return text.getFloatValue();
+    const auto typed = splitNumberAndUnit (text.toStdString());
+    if (! typed.has_value())
+        return std::nullopt;
+    if (typed->unit.empty())
+        return static_cast<float> (typed->number);
+    for (const auto& unit : units)
+        if (typed->unit == unit.name)
+            return static_cast<float> (typed->number * unit.scale);
+    return std::nullopt;
 }
 } // namespace
 
@@ -54,15 +59,14 @@ juce::String formatDecibels (float value, int)
     return juce::String (value, 1) + " dB";
 }
 
-float parsePercent (const juce::String& text) { return parseWithUnits (text, { { "%", 0.01 } }); }
-float parseTime (const juce::String& text) { return parseWithUnits (text, { { "ms", 0.001 }, { "s", 1.0 } }); }
-float parseDecibels (const juce::String& text) { return parseWithUnits (text, { { "db", 1.0 } }); }
+std::optional<float> parsePercent (const juce::String& text) { return parseWithUnits (text, { { "%", 0.01 } }); }
+std::optional<float> parseTime (const juce::String& text) { return parseWithUnits (text, { { "ms", 0.001 }, { "s", 1.0 } }); }
+std::optional<float> parseDecibels (const juce::String& text) { return parseWithUnits (text, { { "db", 1.0 } }); }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     using Formatter = juce::String (*) (float, int);
-    using Parser = float (*) (const juce::String&);
-    const auto textsFor = [] (Unit unit) -> std::pair<Formatter, Parser> {
+    const auto textsFor = [] (Unit unit) -> std::pair<Formatter, PadParameter::TextReader> {
         switch (unit)
         {
             case Unit::seconds: return { formatTime, parseTime };
@@ -81,7 +85,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
             info.name,
             juce::NormalisableRange<float> { info.minimum, info.maximum, interval, info.skew, false },
             info.defaultValue,
-            juce::AudioParameterFloatAttributes {}.withStringFromValueFunction (formatter).withValueFromStringFunction (parser)));
+            juce::AudioParameterFloatAttributes {}.withStringFromValueFunction (formatter),
+            parser));
     }
     return { parameters.begin(), parameters.end() };
 }

@@ -111,8 +111,8 @@ struct TypedText
     const char* shownAfterwards;
 };
 
-// Typed text reads in its unit, or else as its leading number in the parameter's own units;
-// then the range clamps it.
+// Typed text reads in its unit, or a bare number in the parameter's own units; then the range
+// clamps it. Text that is neither leaves the value as it was (here the defaults).
 const TypedText typedTexts[] {
     { "bright", "50 %", 0.5, "50 %" },
     { "bright", "50%", 0.5, "50 %" },
@@ -121,9 +121,11 @@ const TypedText typedTexts[] {
     { "attack", "300 ms", std::pow ((0.3 - 0.05) / 7.95, 0.3), "300 ms" },
     { "attack", "2.5 s", std::pow ((2.5 - 0.05) / 7.95, 0.3), "2.50 s" },
     { "attack", "250", 1.0, "8.00 s" },
-    { "attack", "fast", 0.0, "50 ms" },
+    { "attack", "fast", std::pow ((1.0 - 0.05) / 7.95, 0.3), "1.00 s" },
+    { "attack", "2 min", std::pow ((1.0 - 0.05) / 7.95, 0.3), "1.00 s" },
     { "volume", "-6dB", std::pow (54.0 / 66.0, 2.5), "-6.0 dB" },
-    { "volume", "abc", std::pow (60.0 / 66.0, 2.5), "0.0 dB" },
+    { "volume", "abc", std::pow (50.0 / 66.0, 2.5), "-10.0 dB" },
+    { "volume", "50 %", std::pow (50.0 / 66.0, 2.5), "-10.0 dB" },
 };
 
 class TypedTextTest : public ::testing::TestWithParam<TypedText>

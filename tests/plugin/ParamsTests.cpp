@@ -116,13 +116,16 @@ TEST (Parameters, SkewedMidpoints)
     EXPECT_NEAR (parameter (processor, "bright").convertFrom0to1 (0.5f), 0.5f, 1e-6f);
 }
 
-TEST (Parameters, TypedTextReadsItsUnitOrElseTheLeadingNumberInTheParametersOwnUnits)
+// Text that cannot be read, or that carries another unit, leaves the parameter where it
+// was: before, "abc" on Volume gave 0 dB and "50 %" on Volume +6 dB.
+TEST (Parameters, TypedTextReadsItsUnitOrABareNumberAndKeepsTheValueOtherwise)
 {
+    constexpr float unchanged = std::numeric_limits<float>::quiet_NaN();
     struct Case
     {
         const char* id;
         const char* text;
-        float expected;
+        float expected; // in the parameter's own units, or unchanged
     };
     const Case cases[] {
         { "bright", "50 %", 0.5f },
@@ -130,8 +133,9 @@ TEST (Parameters, TypedTextReadsItsUnitOrElseTheLeadingNumberInTheParametersOwnU
         { "bright", " 12.5 % ", 0.125f },
         { "bright", "0.5", 0.5f },
         { "bright", "+0.25", 0.25f },
-        { "bright", "50 ms", 1.0f }, // a unit the parameter does not have: the number, clamped
-        { "bright", "%50", 0.0f }, // no leading number
+        { "bright", "50 ms", unchanged },
+        { "bright", "%50", unchanged },
+        { "bright", "", unchanged },
         { "attack", "300 ms", 0.3f },
         { "attack", "300ms", 0.3f },
         { "attack", "300 MS", 0.3f },
@@ -140,15 +144,16 @@ TEST (Parameters, TypedTextReadsItsUnitOrElseTheLeadingNumberInTheParametersOwnU
         { "attack", "2", 2.0f },
         { "attack", "250 ms", 0.25f },
         { "attack", "1e3 ms", 1.0f },
-        { "attack", "2 min", 2.0f },
-        { "attack", "abc", 0.05f },
+        { "attack", "2 min", unchanged },
+        { "attack", "abc", unchanged },
+        { "attack", "1e999 s", unchanged },
         { "release", "9000 ms", 9.0f },
         { "volume", "-6 dB", -6.0f },
         { "volume", "-6dB", -6.0f },
         { "volume", "-6 db", -6.0f },
         { "volume", "-12.5", -12.5f },
-        { "volume", "50 %", 6.0f },
-        { "volume", "abc", 0.0f },
+        { "volume", "50 %", unchanged },
+        { "volume", "abc", unchanged },
         { "space", "35 %", 0.35f },
         { "drive", "100 %", 1.0f },
         { "drive", "150 %", 1.0f },
@@ -158,7 +163,11 @@ TEST (Parameters, TypedTextReadsItsUnitOrElseTheLeadingNumberInTheParametersOwnU
     for (const auto& c : cases)
     {
         auto& p = parameter (processor, c.id);
-        EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), c.expected, 1e-4f) << c.id << " '" << c.text << "'";
+        // Somewhere neither the default nor an end of the range.
+        p.setValueNotifyingHost (0.37f);
+        const float current = p.convertFrom0to1 (p.getValue());
+        const float expected = std::isnan (c.expected) ? current : c.expected;
+        EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), expected, 1e-4f) << c.id << " '" << c.text << "'";
     }
 }
 
