@@ -131,6 +131,8 @@ demo: install
 
 bench: build
 	$(BUILD_DIR)/bench/zelpad_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	$(with_display) $(BUILD_DIR)/bench/zelpad_editor_cpu
+	$(with_display) bench/app-cpu.sh "$(artefacts)/Standalone/ZEL PAD"
 
 screenshot: build
 	$(with_display) $(BUILD_DIR)/tools/zelpad screenshot --plugin "$(bundle)" --program 2 --note 60:100 --note 64:100 --note 67:100 --out docs/editor.png

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-// One full repaint of the ZEL PAD window in the software renderer, as the
-// editor's 66 ms timer asks for it: header, nine knobs, preset box, meter, keyboard.
+// One full repaint of the ZEL PAD window in the software renderer, as when it
+// is uncovered or rescaled: backdrop, nine knobs, preset box, meter, keyboard.
 static void editorFullRepaint (benchmark::State& state)
 {
     PadProcessor processor;

@@ -1,5 +1,6 @@
 #include "plugin/PluginEditor.h"
 
+#include "plugin/EditorZoom.h"
 #include "plugin/Params.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Presets.h"
@@ -10,7 +11,6 @@ namespace
 {
 constexpr int editorWidth = 720;
 constexpr int editorHeight = 400;
-constexpr int repaintMs = 66;
 
 constexpr int margin = 18;
 constexpr int maxHeaderHeight = 56;
@@ -27,11 +27,8 @@ constexpr int knobTextBoxHeight = 16;
 constexpr int maxCaptionHeight = 16;
 
 constexpr float keyWidth = 20.0f;
-constexpr int lowestVisibleKey = 36;
-
-constexpr float glowCentreY = 110.0f;
-constexpr float glowEdgeY = 380.0f;
-constexpr juce::uint8 glowAlpha = 0x1a;
+// B0 lies mostly under the scroll arrow, so that C1 is the first whole key.
+constexpr int lowestVisibleKey = 35;
 } // namespace
 
 namespace zel::ui
@@ -77,9 +74,10 @@ PadEditor::PadEditor (PadProcessor& p)
     : juce::AudioProcessorEditor (p),
       padProcessor (p),
       meter (p.outputLevel, "OUT"),
-      keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+      keyboard (p.keyboardState)
 {
     setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (backdrop);
 
     for (const auto& info : Params::table)
         cells.push_back ({ info.id, info.caption });
@@ -88,13 +86,15 @@ PadEditor::PadEditor (PadProcessor& p)
         addAndMakeVisible (controls.add (std::make_unique<zel::ui::LabeledKnob> (p.apvts, cell.paramId, cell.caption)));
 
     // Filled and selected silently, and only then listened to: opening the
-    // window must not re-apply the current program.
+    // window must not re-apply the current program. Until a program is chosen
+    // the box names none: a new instance sounds like the defaults.
     addAndMakeVisible (presetBox);
     presetBox.clear (juce::dontSendNotification);
     int itemId = 1;
     for (const auto& preset : Presets::getFactoryPresets())
         presetBox.addItem (preset.name, itemId++);
-    presetBox.setSelectedId (padProcessor.getCurrentProgram() + 1, juce::dontSendNotification);
+    if (padProcessor.hasChosenProgram())
+        presetBox.setSelectedId (padProcessor.getCurrentProgram() + 1, juce::dontSendNotification);
     presetBox.onChange = [this] {
         const int id = presetBox.getSelectedId();
         if (id > 0)
@@ -107,48 +107,62 @@ PadEditor::PadEditor (PadProcessor& p)
     keyboard.setLowestVisibleKey (lowestVisibleKey);
     addAndMakeVisible (keyboard);
 
-    startTimer (repaintMs);
+    setOpaque (true);
     setSize (editorWidth, editorHeight);
+    zoomPercent = EditorZoom::load();
+    applyScale();
 }
 
 PadEditor::~PadEditor()
 {
-    // No tick on a half-destroyed editor, and no child left pointing at the
-    // look-and-feel member once it goes.
-    stopTimer();
+    // No child left pointing at the look-and-feel member once it goes.
     setLookAndFeel (nullptr);
 }
 
-void PadEditor::paint (juce::Graphics& g)
+void PadEditor::setScaleFactor (float newScale)
 {
-    const auto& theme = zel::ui::mutableTheme();
-    const float centreX = static_cast<float> (getWidth()) * 0.5f;
+    hostScale = newScale;
+    applyScale();
+}
 
-    g.fillAll (theme.background);
-    g.setGradientFill (juce::ColourGradient (theme.secondary.withAlpha (glowAlpha),
-                                             centreX,
-                                             glowCentreY,
-                                             theme.background.withAlpha (static_cast<juce::uint8> (0)),
-                                             centreX,
-                                             glowEdgeY,
-                                             true));
-    g.fillAll();
+void PadEditor::setZoomPercent (int percent)
+{
+    if (! EditorZoom::isStep (percent) || percent == zoomPercent)
+        return;
+    zoomPercent = percent;
+    EditorZoom::save (percent);
+    applyScale();
+}
 
-    g.setColour (theme.accent);
-    g.setFont (zel::ui::monoFont (theme.smallFontSize + 1.0f, true));
-    g.drawText ("ZEL", 20, 16, 60, 14, juce::Justification::left, true);
+// The layout stays 720 x 400; the transform scales its drawing, which stays
+// crisp at any factor, and tells the host (or the app's window) the new size.
+void PadEditor::applyScale()
+{
+    juce::AudioProcessorEditor::setScaleFactor (hostScale * static_cast<float> (zoomPercent) / 100.0f);
+}
 
-    g.setColour (theme.text);
-    g.setFont (zel::ui::sansFont (theme.titleFontSize, true));
-    g.drawText ("PAD", 20, 28, 380, 30, juce::Justification::left, true);
+void PadEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        showZoomMenu();
+}
 
-    g.setColour (theme.textFaint);
-    g.setFont (zel::ui::sansFont (theme.smallFontSize + 1.0f, false));
-    g.drawText ("Additive evolving pad", 20, 58, 380, 16, juce::Justification::left, true);
+void PadEditor::showZoomMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Zoom");
+    for (const auto percent : EditorZoom::percents)
+        menu.addItem (juce::String (percent) + " %", true, percent == zoomPercent, [editor = SafePointer<PadEditor> (this), percent] {
+            if (editor != nullptr)
+                editor->setZoomPercent (percent);
+        });
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
 }
 
 void PadEditor::resized()
 {
+    backdrop.setBounds (getLocalBounds());
+
     const int w = juce::jmax (0, getWidth() - 2 * margin);
     const int h = juce::jmax (0, getHeight() - 2 * margin);
 
@@ -178,9 +192,4 @@ void PadEditor::resized()
     const int columns = juce::jmax (1, w / cellWidth);
     for (int i = 0; i < controls.size(); ++i)
         controls[i]->setBounds (margin + (i % columns) * cellWidth, top + (i / columns) * cellHeight, cellWidth, cellHeight);
-}
-
-void PadEditor::timerCallback()
-{
-    repaint();
 }

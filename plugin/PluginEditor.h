@@ -1,6 +1,9 @@
 #pragma once
 
+#include "plugin/PadBackdrop.h"
+#include "plugin/PadKeyboard.h"
 #include "ui/MeterComponent.h"
+#include "ui/PresetBox.h"
 #include "ui/ZelLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -37,9 +40,10 @@ private:
 } // namespace zel::ui
 
 // The ZEL PAD window: a painted header with the meter and the preset box, a
-// grid of captioned knobs and an on-screen keyboard. Fixed at 720 x 400.
-class PadEditor : public juce::AudioProcessorEditor,
-                  public juce::Timer
+// grid of captioned knobs and an on-screen keyboard, laid out at 720 x 400 and
+// drawn at the host's scale times the user's zoom. Nothing repaints unless it
+// changes: the backdrop is cached, the meter redraws only itself.
+class PadEditor : public juce::AudioProcessorEditor
 {
 public:
     // One control of the grid.
@@ -52,19 +56,30 @@ public:
     explicit PadEditor (PadProcessor& p);
     ~PadEditor() override;
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    // The host's scale, which the user's zoom multiplies.
+    void setScaleFactor (float newScale) override;
+
+    // The zoom in percent; a new zoom is remembered for the windows opened after it.
+    int getZoomPercent() const noexcept { return zoomPercent; }
+    void setZoomPercent (int percent);
 
 private:
-    void timerCallback() override;
+    void applyScale();
+    void showZoomMenu();
 
     std::vector<Cell> cells;
     juce::OwnedArray<juce::Component> controls;
     PadProcessor& padProcessor;
     zel::ui::ZelLookAndFeel lookAndFeel;
-    juce::ComboBox presetBox;
+    PadBackdrop backdrop;
+    zel::ui::PresetBox presetBox;
     zel::ui::MeterComponent meter;
-    juce::MidiKeyboardComponent keyboard;
+    PadKeyboard keyboard;
+    float hostScale = 1.0f;
+    int zoomPercent = 100;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadEditor)
 };

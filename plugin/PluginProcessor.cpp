@@ -100,6 +100,7 @@ void PadProcessor::setCurrentProgram (int index)
         return;
 
     currentProgram = index;
+    programChosen = true;
     for (const auto& [id, value] : Presets::getFactoryPresets()[static_cast<size_t> (index)].values)
         if (auto* parameter = apvts.getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
@@ -131,6 +132,7 @@ void PadProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     apvts.replaceState (SavedState::prepareForRestore (tree, getParameters()));
+    programChosen = false;
 
     // The last word on what a project file can do: no parameter is left outside its range.
     for (auto* parameter : getParameters())

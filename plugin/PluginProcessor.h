@@ -41,6 +41,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // Whether the sound is a program's: one was chosen, and no saved state replaced it since.
+    // A new instance plays the parameters' defaults, which are no program's.
+    bool hasChosenProgram() const noexcept { return programChosen; }
+
     // Members are declared in construction order: whatever a member points to
     // comes before it.
     juce::AudioProcessorValueTreeState apvts;
@@ -54,6 +58,7 @@ private:
     bool anyVoiceSounds() const;
 
     int currentProgram = 0;
+    bool programChosen = false;
     // The voices as added to the synthesiser, read without its lock.
     std::array<const PadVoice*, numVoices> padVoices {};
 

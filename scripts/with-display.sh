@@ -24,7 +24,7 @@ done
 [ -n "$display" ] || { echo "error: no free X display number" >&2; exit 1; }
 
 # -noreset: otherwise the server resets when xprop disconnects and forgets the atoms below.
-Xvfb "$display" -noreset -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -noreset -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
 server=$!
 trap 'kill $server 2>/dev/null || true; wait $server 2>/dev/null || true' EXIT
 export DISPLAY=$display

@@ -16,6 +16,13 @@ constexpr float hotThreshold = 0.92f;
 constexpr int maxCaptionHeight = 15;
 constexpr int wellInset = 2;
 constexpr float cornerSize = 3.0f;
+// A quarter of a screen pixel: less than anti-aliasing can show.
+constexpr float visibleStepInPixels = 0.25f;
+
+int wellHeight (int meterHeight)
+{
+    return juce::jmax (0, meterHeight - juce::jmin (meterHeight, maxCaptionHeight) - 2 * wellInset);
+}
 } // namespace
 
 MeterComponent::MeterComponent (const std::atomic<float>& levelToShow, const juce::String& captionText)
@@ -44,7 +51,19 @@ void MeterComponent::timerCallback()
     else
         displayValue += (target - displayValue) * fallPerTick;
 
-    repaint();
+    if (barLooksDifferent())
+    {
+        shownValue = displayValue;
+        repaint();
+    }
+}
+
+bool MeterComponent::barLooksDifferent() const
+{
+    if ((displayValue > hotThreshold) != (shownValue > hotThreshold))
+        return true;
+    const auto screenPixels = static_cast<float> (wellHeight (getHeight())) * juce::Component::getApproximateScaleFactorForComponent (this);
+    return std::abs (displayValue - shownValue) * screenPixels >= visibleStepInPixels;
 }
 
 void MeterComponent::paint (juce::Graphics& g)
@@ -58,10 +77,7 @@ void MeterComponent::paint (juce::Graphics& g)
     g.setFont (monoFont (theme.smallFontSize, true));
     g.drawText (caption, 0, height - captionHeight, width, captionHeight, juce::Justification::centred, true);
 
-    const juce::Rectangle<int> inner (wellInset,
-                                      wellInset,
-                                      juce::jmax (0, width - 2 * wellInset),
-                                      juce::jmax (0, height - captionHeight - 2 * wellInset));
+    const juce::Rectangle<int> inner (wellInset, wellInset, juce::jmax (0, width - 2 * wellInset), wellHeight (height));
     g.setColour (theme.track);
     g.fillRoundedRectangle (inner.toFloat(), cornerSize);
 

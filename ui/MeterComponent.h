@@ -8,7 +8,8 @@ namespace zel::ui
 {
 // A vertical bar over 60 dB with a caption underneath. It polls the level it
 // was given every 33 ms: the bar rises at once and falls by a fifth of the
-// remaining gap per tick.
+// remaining gap per tick. It repaints (itself only) when the bar moves by a
+// visible amount or changes colour, so a silent meter costs no drawing.
 class MeterComponent : public juce::Component,
                        public juce::Timer
 {
@@ -24,9 +25,13 @@ public:
     float getDisplayValue() const noexcept { return displayValue; }
 
 private:
+    bool barLooksDifferent() const;
+
     const std::atomic<float>* level;
     juce::String caption;
     float displayValue = 0.0f;
+    // The bar as last asked to be drawn.
+    float shownValue = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterComponent)
 };

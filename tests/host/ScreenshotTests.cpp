@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace
 {
 using zel::test::runZelpad;
@@ -58,6 +61,84 @@ TEST (ScreenshotTest, ShowsTheWholeEditorAndHeldNotesOnItsLevelMeter)
     ASSERT_TRUE (playing.isValid());
     const auto meter = playing.getPixelAt (meterX, meterY);
     EXPECT_TRUE (near (meter, meterBar) || near (meter, meterHot)) << meter.toDisplayString (false);
+}
+
+// The label under the first whole key, C1: dark text on the white key, near its bottom.
+bool showsTheFirstOctaveLabel (const juce::Image& picture, float scale)
+{
+    const auto area = (juce::Rectangle<float> (40.0f, 360.0f, 16.0f, 14.0f) * scale).toNearestInt();
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (picture.getPixelAt (x, y).getBrightness() < 0.3f)
+                return true;
+    return false;
+}
+
+// How far a picture at a scale is from the picture at 1x, sampled every few pixels of the 1x
+// layout: the mean difference of a colour channel, and the share of samples that differ a lot
+// (edges of text and lines fall on other pixels at another scale).
+struct Likeness
+{
+    double meanDifference;
+    double shareFarOff;
+};
+
+Likeness compareWithUnscaled (const juce::Image& unscaled, const juce::Image& scaled, float scale)
+{
+    double total = 0.0;
+    int farOff = 0;
+    int samples = 0;
+    for (int y = 2; y < unscaled.getHeight(); y += 4)
+        for (int x = 2; x < unscaled.getWidth(); x += 4)
+        {
+            const auto a = unscaled.getPixelAt (x, y);
+            const auto b = scaled.getPixelAt (juce::roundToInt ((static_cast<float> (x) + 0.5f) * scale - 0.5f),
+                                              juce::roundToInt ((static_cast<float> (y) + 0.5f) * scale - 0.5f));
+            const int difference = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+            total += difference;
+            farOff += difference > 64 ? 1 : 0;
+            ++samples;
+        }
+    return { total / samples, static_cast<double> (farOff) / samples };
+}
+
+// The editor follows the scale a host tells it (VST3 content scaling) and draws the same
+// layout, crisply, at 1.5 and 2 times the size; a zoom kept by the user multiplies it. One
+// test, so that no two editor windows meet on the display.
+TEST (ScreenshotTest, DrawsTheSameLayoutAtTheHostsScaleAndTheUsersZoom)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display; run the tests under scripts/with-display.sh";
+
+    const auto unscaled = screenshot ({});
+    ASSERT_TRUE (unscaled.isValid());
+    EXPECT_TRUE (showsTheFirstOctaveLabel (unscaled, 1.0f));
+
+    for (const float scale : { 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        const auto picture = screenshot ({ "--scale", juce::String (scale) });
+        ASSERT_TRUE (picture.isValid());
+        EXPECT_EQ (picture.getWidth(), juce::roundToInt (720 * scale));
+        EXPECT_EQ (picture.getHeight(), juce::roundToInt (400 * scale));
+        EXPECT_TRUE (showsTheFirstOctaveLabel (picture, scale));
+        const auto meter = picture.getPixelAt (juce::roundToInt (static_cast<float> (meterX) * scale), juce::roundToInt (static_cast<float> (meterY) * scale));
+        EXPECT_TRUE (near (meter, meterTrack)) << meter.toDisplayString (false);
+
+        const auto likeness = compareWithUnscaled (unscaled, picture, scale);
+        EXPECT_LT (likeness.meanDifference, 6.0);
+        EXPECT_LT (likeness.shareFarOff, 0.03);
+    }
+
+    // A zoom of 150 % kept in the user's settings, on a host scale of 2.
+    const auto settings = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})).getChildFile ("ZEL PAD/editor.settings");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText ("<ZELPAD_EDITOR zoom=\"150\"/>"));
+    const auto zoomed = screenshot ({ "--scale", "2" });
+    settings.deleteFile();
+    EXPECT_EQ (zoomed.getWidth(), 2160);
+    EXPECT_EQ (zoomed.getHeight(), 1200);
+    EXPECT_TRUE (showsTheFirstOctaveLabel (zoomed, 3.0f));
 }
 
 TEST (ScreenshotWithoutDisplayTest, SaysADisplayIsNeededAndWritesNothing)

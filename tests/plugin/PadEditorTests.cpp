@@ -1,3 +1,4 @@
+#include "plugin/EditorZoom.h"
 #include "plugin/Params.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -82,6 +83,35 @@ juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> po
              false };
 }
 
+// Takes the place of the editor's image cache to note every area of it asked to be repainted,
+// by the editor itself or by any child.
+class RepaintRecorder final : public juce::CachedComponentImage
+{
+public:
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        wholeWindow = true;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    bool nothing() const { return ! wholeWindow && areas.isEmpty(); }
+    void clear()
+    {
+        wholeWindow = false;
+        areas.clear();
+    }
+
+    bool wholeWindow = false;
+    juce::RectangleList<int> areas;
+};
+
 // A host's audio thread: a note, then blocks one after another until it is destroyed.
 class AudioLoop
 {
@@ -138,7 +168,7 @@ protected:
     void openEditor() { editor.reset (processor.createEditorIfNeeded()); }
 
     std::vector<zel::ui::LabeledKnob*> knobs() { return childrenOfType<zel::ui::LabeledKnob> (*editor); }
-    juce::ComboBox& presetBox() { return onlyChild<juce::ComboBox> (*editor); }
+    zel::ui::PresetBox& presetBox() { return onlyChild<zel::ui::PresetBox> (*editor); }
     zel::ui::MeterComponent& meter() { return onlyChild<zel::ui::MeterComponent> (*editor); }
     juce::MidiKeyboardComponent& keyboard() { return onlyChild<juce::MidiKeyboardComponent> (*editor); }
 
@@ -206,10 +236,37 @@ TEST_F (PadEditorTest, LaysOutTheWindow)
         EXPECT_EQ (textBox.getBottom(), 74) << place.caption;
     }
 
+    // B0 mostly under the left scroll arrow; C1, the first whole key, next to it.
     auto& keys = keyboard();
     EXPECT_EQ (keys.getKeyWidth(), 20.0f);
-    EXPECT_EQ (keys.getLowestVisibleKey(), 36);
-    EXPECT_EQ (keys.getKeyStartPosition (36), 0.0f);
+    EXPECT_EQ (keys.getLowestVisibleKey(), 35);
+    EXPECT_EQ (keys.getKeyStartPosition (36), 20.0f);
+}
+
+// The framework draws its scroll arrows over the end keys: a label there came out clipped
+// ("C1" as "1"). A key under an arrow now has none; every other C keeps its label.
+TEST_F (PadEditorTest, NoKeyboardLabelLiesUnderAScrollArrow)
+{
+    openEditor();
+    auto& keys = dynamic_cast<PadKeyboard&> (keyboard());
+    EXPECT_EQ (keys.getWhiteNoteText (36), "C1");
+    EXPECT_TRUE (keys.isUnderScrollArrow (35));
+
+    for (const int lowest : { 0, 24, 35, 36, 48, 60, 93 })
+    {
+        keys.setLowestVisibleKey (lowest);
+        int labelled = 0;
+        for (int note = 0; note < 128; note += 12)
+        {
+            const auto key = keys.getRectangleForKey (note);
+            if (key.getRight() <= 0.0f || key.getX() >= static_cast<float> (keys.getWidth()))
+                continue;
+            const auto text = keys.getWhiteNoteText (note);
+            EXPECT_EQ (text.isEmpty(), keys.isUnderScrollArrow (note)) << "lowest " << lowest << ", note " << note;
+            labelled += text.isNotEmpty() ? 1 : 0;
+        }
+        EXPECT_GE (labelled, 4) << "lowest " << lowest;
+    }
 }
 
 TEST_F (PadEditorTest, OpensOnTheCurrentProgramWithoutChangingAnything)
@@ -253,12 +310,93 @@ TEST_F (PadEditorTest, ChoosingAPresetSelectsItsProgram)
 
 TEST_F (PadEditorTest, HostProgramChangeMovesTheKnobsButNotThePresetBox)
 {
+    processor.setCurrentProgram (0);
     openEditor();
 
     processor.setCurrentProgram (3);
 
     expectKnobsShow (Presets::getFactoryPresets()[3]);
     EXPECT_EQ (presetBox().getText(), "Living Pad");
+}
+
+// A new instance plays the defaults, which are no program's: the box names none until one is
+// chosen, and a saved state put back makes it name none again.
+TEST_F (PadEditorTest, PresetBoxNamesAProgramOnlyWhenItsValuesWereApplied)
+{
+    const auto expectNoProgramNamed = [this] {
+        openEditor();
+        EXPECT_EQ (presetBox().getSelectedId(), 0);
+        EXPECT_EQ (presetBox().getTextWhenNothingSelected(), juce::String::fromUTF8 ("\u2014"));
+        editor.reset();
+    };
+
+    expectNoProgramNamed();
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    openEditor();
+    presetBox().choose (1);
+    expectKnobsShow (Presets::getFactoryPresets()[0]);
+    EXPECT_EQ (presetBox().getText(), "Living Pad");
+    editor.reset();
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    expectNoProgramNamed();
+}
+
+TEST_F (PadEditorTest, ChoosingTheShownProgramAppliesItAgain)
+{
+    processor.setCurrentProgram (1);
+    openEditor();
+    auto& motion = *processor.apvts.getParameter (Params::motion);
+    motion.setValueNotifyingHost (0.0f);
+
+    ParameterChangeCounter counter;
+    processor.addListener (&counter);
+    presetBox().choose (2);
+    processor.removeListener (&counter);
+
+    EXPECT_GT (counter.changes, 0);
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+    expectKnobsShow (Presets::getFactoryPresets()[1]);
+}
+
+// The zoom scales the whole 720 x 400 layout, on top of the host's scale, and is kept for the
+// windows opened after it.
+TEST_F (PadEditorTest, ZoomScalesTheWindowAndIsRememberedForNewWindows)
+{
+    ASSERT_FALSE (EditorZoom::settingsFile().exists()) << "tests run with a scratch home";
+    openEditor();
+    auto& pad = dynamic_cast<PadEditor&> (*editor);
+    EXPECT_EQ (pad.getZoomPercent(), 100);
+
+    pad.setZoomPercent (150);
+    EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, 1080, 600));
+    EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 720, 400));
+    EXPECT_EQ (presetBox().getBounds(), juce::Rectangle<int> (546, 32, 152, 28));
+
+    pad.setScaleFactor (2.0f);
+    EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, 2160, 1200));
+
+    pad.setZoomPercent (133);
+    EXPECT_EQ (pad.getZoomPercent(), 150);
+    editor.reset();
+
+    openEditor();
+    EXPECT_EQ (dynamic_cast<PadEditor&> (*editor).getZoomPercent(), 150);
+    EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, 1080, 600));
+    editor.reset();
+
+    // A kept value that is no step, or a file that is no setting, opens at 100 %.
+    for (const char* kept : { "<ZELPAD_EDITOR zoom=\"900\"/>", "not a setting" })
+    {
+        ASSERT_TRUE (EditorZoom::settingsFile().replaceWithText (kept));
+        openEditor();
+        EXPECT_EQ (dynamic_cast<PadEditor&> (*editor).getZoomPercent(), 100) << kept;
+        editor.reset();
+    }
+    ASSERT_TRUE (EditorZoom::settingsFile().deleteFile());
 }
 
 TEST_F (PadEditorTest, PaintsTheThemeAndTheKnobs)
@@ -321,6 +459,40 @@ TEST_F (PadEditorTest, PaintsTheThemeAndTheKnobs)
         // The pointer is about two pixels wide here: it dominates the pixel on its axis.
         EXPECT_GT (pixelAt (angle, 0.64f * bodyRadius).getRed(), 0xc0) << caption;
     }
+}
+
+// An open window at rest draws nothing; a moving level repaints the meter and nothing else, and
+// once the bar has settled the meter rests too.
+TEST_F (PadEditorTest, OnlyTheMeterRepaintsAndOnlyWhileItsBarMoves)
+{
+    openEditor();
+    editor->setVisible (true);
+    auto* recorder = new RepaintRecorder();
+    editor->setCachedComponentImage (recorder);
+    // Attaching it asks for one repaint of its own.
+    recorder->clear();
+    const auto meterArea = meter().getBounds();
+    const auto tick = [this] (float level, int times) {
+        processor.outputLevel = level;
+        for (int i = 0; i < times; ++i)
+            meter().timerCallback();
+    };
+
+    tick (0.0f, 100);
+    EXPECT_TRUE (recorder->nothing()) << recorder->areas.getBounds().toString();
+
+    tick (0.5f, 1);
+    EXPECT_FALSE (recorder->nothing());
+    recorder->clear();
+    tick (0.5f, 100);
+    EXPECT_TRUE (recorder->nothing()) << "a steady level";
+
+    tick (0.0f, 300);
+    EXPECT_FALSE (recorder->wholeWindow);
+    EXPECT_TRUE (meterArea.contains (recorder->areas.getBounds())) << recorder->areas.getBounds().toString();
+    recorder->clear();
+    tick (0.0f, 100);
+    EXPECT_TRUE (recorder->nothing()) << "the bar has fallen";
 }
 
 TEST_F (PadEditorTest, MeterBarTurnsHotNearFullScale)

@@ -9,6 +9,7 @@ namespace
 {
 // Long enough for a default attack to build up, the meter to follow and every repaint to land.
 constexpr double settleSeconds = 1.5;
+constexpr double scaleAfterSeconds = 0.3;
 
 // Processes audio in step with the wall clock while the message loop keeps the editor alive.
 class LivePlayback
@@ -60,9 +61,20 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (LivePlayback)
 };
+
+// Where the window will be centred once scaled: it grows from its top-left corner, and must
+// stay on the screen to be read back.
+void placeForScale (juce::Component& window, float scale)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto centre = display != nullptr ? display->userArea.getCentre() : juce::Point<int>();
+    const auto scaled = (window.getLocalBounds().toFloat() * scale).toNearestInt();
+    window.setTopLeftPosition (juce::jmax (0, centre.x - scaled.getWidth() / 2), juce::jmax (0, centre.y - scaled.getHeight() / 2));
+}
 } // namespace
 
 juce::Result captureEditor (juce::AudioPluginInstance& instance,
+                            float scale,
                             const std::vector<NoteEvent>& heldNotes,
                             double sampleRate,
                             int blockSize,
@@ -78,18 +90,41 @@ juce::Result captureEditor (juce::AudioPluginInstance& instance,
         return juce::Result::fail ("the plug-in has no editor");
 
     catchXErrors();
-    editor->centreWithSize (editor->getWidth(), editor->getHeight());
+    placeForScale (*editor, scale);
     editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     editor->setVisible (true);
     editor->toFront (false);
 
+    // A scale is told once the window is up, as a host does when it moves to another screen:
+    // told before, or told 1 again, the framework's LV2 hosting can lose the plug-in's request
+    // for a size and leave it drawing into a window of one pixel.
+    bool scaled = juce::approximatelyEqual (scale, 1.0f);
     const auto start = juce::Time::getMillisecondCounterHiRes();
     for (auto elapsed = 0.0; elapsed < settleSeconds; elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0)
     {
+        if (! scaled && elapsed >= scaleAfterSeconds)
+        {
+            editor->setScaleFactor (scale);
+            scaled = true;
+        }
         playback.catchUp (elapsed);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         // The plug-in's own copy of JUCE installs a handler when its window appears.
         catchXErrors();
+    }
+
+    // The framework's LV2 hosting embeds the plug-in's window through XEmbed and can leave the
+    // window that holds it one pixel wide until the editor's size changes: one pixel taller
+    // and back gives it its size.
+    const auto settled = editor->getBounds();
+    for (const auto height : { settled.getHeight() + 1, settled.getHeight() })
+    {
+        editor->setSize (settled.getWidth(), height);
+        for (const auto until = juce::Time::getMillisecondCounterHiRes() + 150.0; juce::Time::getMillisecondCounterHiRes() < until;)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            catchXErrors();
+        }
     }
 
     if (const auto error = firstXError(); error.isNotEmpty())

@@ -22,13 +22,19 @@ constexpr int screenshotBlockSize = 512;
 
 const char* const screenshotHelp = R"(Opens the plug-in's own editor in a window on the X display, as a host would, and saves
 what the window shows as a PNG at the size the editor reports. Held notes play while the
-window is open, so that the editor's level meter shows them. Needs an X display; a bare one
-without a window manager will do (xvfb-run zelpad screenshot --out editor.png).)";
+window is open, so that the editor's level meter shows them. --scale tells the editor the
+display's scale as a host on a HiDPI screen does: --scale 2 gives a picture of twice the
+width and height (times the zoom chosen in the editor, if any). Needs an X display; a bare
+one without a window manager will do (xvfb-run zelpad screenshot --out editor.png).)";
+
+constexpr double minimumScale = 1.0;
+constexpr double maximumScale = 3.0;
 
 struct ScreenshotOptions
 {
     PluginSetup setup;
     std::string out;
+    double scale = minimumScale;
     std::vector<std::string> notes;
 };
 
@@ -73,7 +79,7 @@ int runScreenshot (const ScreenshotOptions& options)
         return status;
 
     juce::Image image;
-    if (const auto captured = host::captureEditor (*instance, notes, screenshotSampleRate, screenshotBlockSize, image); captured.failed())
+    if (const auto captured = host::captureEditor (*instance, static_cast<float> (options.scale), notes, screenshotSampleRate, screenshotBlockSize, image); captured.failed())
         return reportError (captured.getErrorMessage(), exitFailure);
 
     juce::MemoryOutputStream png;
@@ -96,6 +102,9 @@ Command addScreenshotCommand (CLI::App& zelpad)
     command->footer (screenshotHelp);
     const auto options = std::make_shared<ScreenshotOptions>();
     command->add_option ("--out", options->out, "output PNG file, or - for standard output")->required()->check (checkedBy ("FILE.png", checkPngName));
+    command->add_option ("--scale", options->scale, "the display's scale, 1 to 3 (default 1)")
+        ->check (CLI::Range (minimumScale, maximumScale))
+        ->type_name ("FACTOR");
     options->setup.addTo (*command);
     addRepeatable (*command, "--note", options->notes, "NOTE:VEL: hold a note, MIDI note 0-127, velocity 1-127. Repeatable")
         ->check (checkedBy ("NOTE:VEL", [] (const juce::String& text) {
