@@ -29,10 +29,10 @@ bool near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
         && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
 }
 
-juce::Image screenshot (const juce::StringArray& extra)
+juce::Image screenshot (const juce::StringArray& extra, const juce::File& bundle = zel::test::builtBundle())
 {
     const zel::test::ScratchFolder scratch;
-    juce::StringArray arguments { "screenshot", "--plugin", zel::test::builtBundle().getFullPathName(),
+    juce::StringArray arguments { "screenshot", "--plugin", bundle.getFullPathName(),
                                   "--out", scratch.file ("editor.png").getFullPathName() };
     arguments.addArray (extra);
 
@@ -102,9 +102,9 @@ Likeness compareWithUnscaled (const juce::Image& unscaled, const juce::Image& sc
     return { total / samples, static_cast<double> (farOff) / samples };
 }
 
-// The editor follows the scale a host tells it (VST3 content scaling) and draws the same
-// layout, crisply, at 1.5 and 2 times the size; a zoom kept by the user multiplies it. One
-// test, so that no two editor windows meet on the display.
+// The editor follows the scale a host tells it (VST3 content scaling, LV2's UI scale factor)
+// and draws the same layout, crisply, at 1.5 and 2 times the size; a zoom kept by the user
+// multiplies it. One test, so that no two editor windows meet on the display.
 TEST (ScreenshotTest, DrawsTheSameLayoutAtTheHostsScaleAndTheUsersZoom)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
@@ -114,10 +114,14 @@ TEST (ScreenshotTest, DrawsTheSameLayoutAtTheHostsScaleAndTheUsersZoom)
     ASSERT_TRUE (unscaled.isValid());
     EXPECT_TRUE (showsTheFirstOctaveLabel (unscaled, 1.0f));
 
-    for (const float scale : { 1.5f, 2.0f })
+    const std::pair<float, juce::File> cases[] { { 1.5f, zel::test::builtBundle() },
+                                                 { 2.0f, zel::test::builtBundle() },
+                                                 { 1.0f, zel::test::builtLv2Bundle() },
+                                                 { 2.0f, zel::test::builtLv2Bundle() } };
+    for (const auto& [scale, bundle] : cases)
     {
-        SCOPED_TRACE (scale);
-        const auto picture = screenshot ({ "--scale", juce::String (scale) });
+        SCOPED_TRACE (bundle.getFileName() + " at " + juce::String (scale));
+        const auto picture = screenshot ({ "--scale", juce::String (scale) }, bundle);
         ASSERT_TRUE (picture.isValid());
         EXPECT_EQ (picture.getWidth(), juce::roundToInt (720 * scale));
         EXPECT_EQ (picture.getHeight(), juce::roundToInt (400 * scale));
