@@ -144,10 +144,10 @@ void PadEditor::applyScale()
 void PadEditor::mouseDown (const juce::MouseEvent& event)
 {
     if (event.mods.isPopupMenu())
-        showZoomMenu();
+        createZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
 }
 
-void PadEditor::showZoomMenu()
+juce::PopupMenu PadEditor::createZoomMenu()
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("Zoom");
@@ -156,7 +156,7 @@ void PadEditor::showZoomMenu()
             if (editor != nullptr)
                 editor->setZoomPercent (percent);
         });
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+    return menu;
 }
 
 void PadEditor::resized()

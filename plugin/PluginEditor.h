@@ -66,9 +66,11 @@ public:
     int getZoomPercent() const noexcept { return zoomPercent; }
     void setZoomPercent (int percent);
 
+    // What a right-click on the background offers: the zoom steps, the current one ticked.
+    juce::PopupMenu createZoomMenu();
+
 private:
     void applyScale();
-    void showZoomMenu();
 
     std::vector<Cell> cells;
     juce::OwnedArray<juce::Component> controls;

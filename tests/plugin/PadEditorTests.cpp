@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -371,7 +372,25 @@ TEST_F (PadEditorTest, ZoomScalesTheWindowAndIsRememberedForNewWindows)
     auto& pad = dynamic_cast<PadEditor&> (*editor);
     EXPECT_EQ (pad.getZoomPercent(), 100);
 
-    pad.setZoomPercent (150);
+    // Chosen from the background's menu, where the current step is ticked.
+    const auto chooseFromMenu = [&pad] (const juce::String& text) {
+        juce::StringArray ticked;
+        std::function<void()> action;
+        const auto menu = pad.createZoomMenu();
+        for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+        {
+            const auto& item = items.getItem();
+            if (item.isTicked)
+                ticked.add (item.text);
+            if (item.text == text)
+                action = item.action;
+        }
+        EXPECT_EQ (ticked, juce::StringArray { juce::String (pad.getZoomPercent()) + " %" });
+        ASSERT_TRUE (action != nullptr) << text;
+        action();
+    };
+    chooseFromMenu ("150 %");
+    EXPECT_EQ (pad.getZoomPercent(), 150);
     EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, 1080, 600));
     EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 720, 400));
     EXPECT_EQ (presetBox().getBounds(), juce::Rectangle<int> (546, 32, 152, 28));
