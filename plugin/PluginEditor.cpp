@@ -77,18 +77,21 @@ PadEditor::PadEditor (PadProcessor& p)
       keyboard (p.keyboardState)
 {
     setLookAndFeel (&lookAndFeel);
-    addAndMakeVisible (backdrop);
+    // Clicks on the background reach the editor, for its zoom menu.
+    content.setInterceptsMouseClicks (false, true);
+    addAndMakeVisible (content);
+    content.addAndMakeVisible (backdrop);
 
     for (const auto& info : Params::table)
         cells.push_back ({ info.id, info.caption });
 
     for (const auto& cell : cells)
-        addAndMakeVisible (controls.add (std::make_unique<zel::ui::LabeledKnob> (p.apvts, cell.paramId, cell.caption)));
+        content.addAndMakeVisible (controls.add (std::make_unique<zel::ui::LabeledKnob> (p.apvts, cell.paramId, cell.caption)));
 
     // Filled and selected silently, and only then listened to: opening the
     // window must not re-apply the current program. Until a program is chosen
     // the box names none: a new instance sounds like the defaults.
-    addAndMakeVisible (presetBox);
+    content.addAndMakeVisible (presetBox);
     presetBox.clear (juce::dontSendNotification);
     int itemId = 1;
     for (const auto& preset : Presets::getFactoryPresets())
@@ -101,16 +104,15 @@ PadEditor::PadEditor (PadProcessor& p)
             padProcessor.setCurrentProgram (id - 1);
     };
 
-    addAndMakeVisible (meter);
+    content.addAndMakeVisible (meter);
 
     keyboard.setKeyWidth (keyWidth);
     keyboard.setLowestVisibleKey (lowestVisibleKey);
-    addAndMakeVisible (keyboard);
+    content.addAndMakeVisible (keyboard);
 
     setOpaque (true);
-    setSize (editorWidth, editorHeight);
     zoomPercent = EditorZoom::load();
-    applyScale();
+    applyZoom();
 }
 
 PadEditor::~PadEditor()
@@ -119,26 +121,19 @@ PadEditor::~PadEditor()
     setLookAndFeel (nullptr);
 }
 
-void PadEditor::setScaleFactor (float newScale)
-{
-    hostScale = newScale;
-    applyScale();
-}
-
 void PadEditor::setZoomPercent (int percent)
 {
     if (! EditorZoom::isStep (percent) || percent == zoomPercent)
         return;
     zoomPercent = percent;
     EditorZoom::save (percent);
-    applyScale();
+    applyZoom();
 }
 
-// The layout stays 720 x 400; the transform scales its drawing, which stays
-// crisp at any factor, and tells the host (or the app's window) the new size.
-void PadEditor::applyScale()
+// Every step gives whole pixels: 720 x 400 times 1.25 is 900 x 500.
+void PadEditor::applyZoom()
 {
-    juce::AudioProcessorEditor::setScaleFactor (hostScale * static_cast<float> (zoomPercent) / 100.0f);
+    setSize (editorWidth * zoomPercent / 100, editorHeight * zoomPercent / 100);
 }
 
 void PadEditor::mouseDown (const juce::MouseEvent& event)
@@ -161,10 +156,14 @@ juce::PopupMenu PadEditor::createZoomMenu()
 
 void PadEditor::resized()
 {
-    backdrop.setBounds (getLocalBounds());
+    // Drawn through the transform at the screen's own scale: as crisp as at 100 %.
+    const auto zoom = static_cast<float> (zoomPercent) / 100.0f;
+    content.setTransform (juce::AffineTransform::scale (zoom));
+    content.setBounds (0, 0, editorWidth, editorHeight);
+    backdrop.setBounds (content.getLocalBounds());
 
-    const int w = juce::jmax (0, getWidth() - 2 * margin);
-    const int h = juce::jmax (0, getHeight() - 2 * margin);
+    const int w = juce::jmax (0, content.getWidth() - 2 * margin);
+    const int h = juce::jmax (0, content.getHeight() - 2 * margin);
 
     const int headerHeight = juce::jmin (h, maxHeaderHeight);
     const int rest = juce::jmax (0, w - titleWidth);

@@ -41,7 +41,8 @@ private:
 
 // The ZEL PAD window: a painted header with the meter and the preset box, a
 // grid of captioned knobs and an on-screen keyboard, laid out at 720 x 400 and
-// drawn at the host's scale times the user's zoom. Nothing repaints unless it
+// drawn at the user's zoom (the window's size) times the host's scale (the
+// framework's transform of the whole editor). Nothing repaints unless it
 // changes: the backdrop is cached, the meter redraws only itself.
 class PadEditor : public juce::AudioProcessorEditor
 {
@@ -59,9 +60,6 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent& event) override;
 
-    // The host's scale, which the user's zoom multiplies.
-    void setScaleFactor (float newScale) override;
-
     // The zoom in percent; a new zoom is remembered for the windows opened after it.
     int getZoomPercent() const noexcept { return zoomPercent; }
     void setZoomPercent (int percent);
@@ -70,17 +68,19 @@ public:
     juce::PopupMenu createZoomMenu();
 
 private:
-    void applyScale();
+    void applyZoom();
 
     std::vector<Cell> cells;
     juce::OwnedArray<juce::Component> controls;
     PadProcessor& padProcessor;
     zel::ui::ZelLookAndFeel lookAndFeel;
+    // Holds the 720 x 400 layout and scales it by the zoom: the window grows
+    // like any resized editor, which every host and the app follow.
+    juce::Component content;
     PadBackdrop backdrop;
     zel::ui::PresetBox presetBox;
     zel::ui::MeterComponent meter;
     PadKeyboard keyboard;
-    float hostScale = 1.0f;
     int zoomPercent = 100;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadEditor)

@@ -36,13 +36,19 @@ namespace
 const char* const knobParameters[] { Params::bright, Params::motion, Params::shimmer, Params::odd, Params::attack,
                                      Params::release, Params::space, Params::drive, Params::volume };
 
+// The editor's widgets, wherever they sit inside it (its zoom puts them in a scaled holder).
 template <typename Type>
 std::vector<Type*> childrenOfType (juce::Component& parent)
 {
     std::vector<Type*> found;
     for (auto* child : parent.getChildren())
+    {
         if (auto* typed = dynamic_cast<Type*> (child))
             found.push_back (typed);
+        else
+            for (auto* inner : childrenOfType<Type> (*child))
+                found.push_back (inner);
+    }
     return found;
 }
 
@@ -391,11 +397,13 @@ TEST_F (PadEditorTest, ZoomScalesTheWindowAndIsRememberedForNewWindows)
     };
     chooseFromMenu ("150 %");
     EXPECT_EQ (pad.getZoomPercent(), 150);
-    EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, 1080, 600));
-    EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 720, 400));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1080, 600));
+    // The same layout, every widget where it was at 100 %, scaled.
     EXPECT_EQ (presetBox().getBounds(), juce::Rectangle<int> (546, 32, 152, 28));
+    EXPECT_EQ (editor->getLocalArea (&presetBox(), presetBox().getLocalBounds()), juce::Rectangle<int> (819, 48, 228, 42));
 
-    pad.setScaleFactor (2.0f);
+    // A host's scale multiplies the zoom.
+    editor->setScaleFactor (2.0f);
     EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, 2160, 1200));
 
     pad.setZoomPercent (133);
@@ -404,7 +412,7 @@ TEST_F (PadEditorTest, ZoomScalesTheWindowAndIsRememberedForNewWindows)
 
     openEditor();
     EXPECT_EQ (dynamic_cast<PadEditor&> (*editor).getZoomPercent(), 150);
-    EXPECT_EQ (editor->getBoundsInParent(), juce::Rectangle<int> (0, 0, 1080, 600));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1080, 600));
     editor.reset();
 
     // A kept value that is no step, or a file that is no setting, opens at 100 %.
