@@ -16,6 +16,8 @@ constexpr int margin = 18;
 constexpr int maxHeaderHeight = 56;
 constexpr int titleWidth = 250;
 constexpr int maxPresetWidth = 160;
+// The preset box's previous and next arrows, left of it.
+constexpr int presetArrowsWidth = 48;
 constexpr int maxMeterWidth = 60;
 constexpr int maxKeyboardHeight = 74;
 constexpr int maxGridGap = 6;
@@ -73,6 +75,7 @@ void LabeledKnob::styleCaption()
 PadEditor::PadEditor (PadProcessor& p)
     : juce::AudioProcessorEditor (p),
       padProcessor (p),
+      presets (p),
       meter (p.outputLevel, "OUT"),
       keyboard (p.keyboardState)
 {
@@ -86,23 +89,15 @@ PadEditor::PadEditor (PadProcessor& p)
         cells.push_back ({ info.id, info.caption });
 
     for (const auto& cell : cells)
-        content.addAndMakeVisible (controls.add (std::make_unique<zel::ui::LabeledKnob> (p.apvts, cell.paramId, cell.caption)));
+    {
+        auto knob = std::make_unique<zel::ui::LabeledKnob> (p.apvts, cell.paramId, cell.caption);
+        // However a value moves (a knob, automation, a program), the preset box tells whether the
+        // sound is still the preset's.
+        knob->slider.onValueChange = [this] { presets.refreshText(); };
+        content.addAndMakeVisible (controls.add (std::move (knob)));
+    }
 
-    // Filled and selected silently, and only then listened to: opening the
-    // window must not re-apply the current program. Until a program is chosen
-    // the box names none: a new instance sounds like the defaults.
-    content.addAndMakeVisible (presetBox);
-    presetBox.clear (juce::dontSendNotification);
-    int itemId = 1;
-    for (const auto& preset : Presets::getFactoryPresets())
-        presetBox.addItem (preset.name, itemId++);
-    if (padProcessor.hasChosenProgram())
-        presetBox.setSelectedId (padProcessor.getCurrentProgram() + 1, juce::dontSendNotification);
-    presetBox.onChange = [this] {
-        const int id = presetBox.getSelectedId();
-        if (id > 0)
-            padProcessor.setCurrentProgram (id - 1);
-    };
+    content.addAndMakeVisible (presets);
 
     content.addAndMakeVisible (meter);
 
@@ -117,7 +112,11 @@ PadEditor::PadEditor (PadProcessor& p)
 
 PadEditor::~PadEditor()
 {
-    // No child left pointing at the look-and-feel member once it goes.
+    // The knobs outlive the preset browser they report to, and no child may be left pointing
+    // at the look-and-feel member once it goes.
+    for (auto* control : controls)
+        if (auto* knob = dynamic_cast<zel::ui::LabeledKnob*> (control))
+            knob->slider.onValueChange = nullptr;
     setLookAndFeel (nullptr);
 }
 
@@ -168,16 +167,17 @@ void PadEditor::resized()
     const int headerHeight = juce::jmin (h, maxHeaderHeight);
     const int rest = juce::jmax (0, w - titleWidth);
 
-    // The preset box and the meter share the header's right end, each shrunk
-    // inside its slot; the keyboard is shrunk vertically only.
+    // The preset box (its arrows left of it) and the meter share the header's
+    // right end, each shrunk inside its slot; the keyboard is shrunk vertically only.
     const int presetWidth = juce::jmin (maxPresetWidth, rest);
-    presetBox.setBounds (margin + w - presetWidth + 4,
-                         margin + 14,
-                         juce::jmax (0, presetWidth - 8),
-                         juce::jmax (0, headerHeight - 28));
+    const int arrowsWidth = juce::jmin (presetArrowsWidth, rest - presetWidth);
+    presets.setBounds (margin + w - presetWidth + 4 - arrowsWidth,
+                       margin + 14,
+                       juce::jmax (0, presetWidth - 8 + arrowsWidth),
+                       juce::jmax (0, headerHeight - 28));
 
-    const int meterWidth = juce::jmin (maxMeterWidth, rest - presetWidth);
-    meter.setBounds (margin + w - presetWidth - meterWidth + 4,
+    const int meterWidth = juce::jmin (maxMeterWidth, rest - presetWidth - arrowsWidth);
+    meter.setBounds (margin + w - presetWidth - arrowsWidth - meterWidth + 4,
                      margin + 6,
                      juce::jmax (0, meterWidth - 8),
                      juce::jmax (0, headerHeight - 12));

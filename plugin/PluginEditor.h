@@ -2,8 +2,8 @@
 
 #include "plugin/PadBackdrop.h"
 #include "plugin/PadKeyboard.h"
+#include "plugin/PresetBrowser.h"
 #include "ui/MeterComponent.h"
-#include "ui/PresetBox.h"
 #include "ui/ZelLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -78,7 +78,7 @@ private:
     // like any resized editor, which every host and the app follow.
     juce::Component content;
     PadBackdrop backdrop;
-    zel::ui::PresetBox presetBox;
+    PresetBrowser presets;
     zel::ui::MeterComponent meter;
     PadKeyboard keyboard;
     int zoomPercent = 100;

@@ -100,10 +100,31 @@ void PadProcessor::setCurrentProgram (int index)
         return;
 
     currentProgram = index;
-    programChosen = true;
-    for (const auto& [id, value] : Presets::getFactoryPresets()[static_cast<size_t> (index)].values)
+    const auto& preset = Presets::getFactoryPresets()[static_cast<size_t> (index)];
+    chosenPreset = preset;
+    chosenIsProgram = true;
+    for (const auto& [id, value] : preset.values)
         if (auto* parameter = apvts.getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void PadProcessor::applyUserPreset (const Presets::Preset& preset)
+{
+    std::vector<juce::RangedAudioParameter*> touched;
+    for (const auto& [id, value] : preset.values)
+        if (auto* parameter = apvts.getParameter (id))
+            touched.push_back (parameter);
+
+    for (auto* parameter : touched)
+        parameter->beginChangeGesture();
+    for (const auto& [id, value] : preset.values)
+        if (auto* parameter = apvts.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    for (auto* parameter : touched)
+        parameter->endChangeGesture();
+
+    chosenPreset = preset;
+    chosenIsProgram = false;
 }
 
 const juce::String PadProcessor::getProgramName (int index)
@@ -132,7 +153,7 @@ void PadProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     apvts.replaceState (SavedState::prepareForRestore (tree, getParameters()));
-    programChosen = false;
+    chosenPreset.reset();
 
     // The last word on what a project file can do: no parameter is left outside its range.
     for (auto* parameter : getParameters())

@@ -3,12 +3,14 @@
 #include "plugin/MasterChain.h"
 #include "plugin/PadSynthesiser.h"
 #include "plugin/PadVoice.h"
+#include "plugin/Presets.h"
 #include "plugin/VoiceParams.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 // The plug-in instance: eight additive voices into a master chain of space
 // (parallel reverb), drive (anti-aliased biased tanh) and volume.
@@ -41,9 +43,15 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Whether the sound is a program's: one was chosen, and no saved state replaced it since.
-    // A new instance plays the parameters' defaults, which are no program's.
-    bool hasChosenProgram() const noexcept { return programChosen; }
+    // The preset whose values were applied last, a program or one of the user's; null for a
+    // new instance (it plays the defaults, which are no preset's) and after a saved state was
+    // restored. Message thread only.
+    const Presets::Preset* getChosenPreset() const noexcept { return chosenPreset.has_value() ? &*chosenPreset : nullptr; }
+    bool isChosenPresetAProgram() const noexcept { return chosenIsProgram; }
+
+    // Sets every parameter the preset names as one gesture, as a host records one undo step,
+    // and leaves the current program alone.
+    void applyUserPreset (const Presets::Preset& preset);
 
     // Members are declared in construction order: whatever a member points to
     // comes before it.
@@ -58,7 +66,8 @@ private:
     bool anyVoiceSounds() const;
 
     int currentProgram = 0;
-    bool programChosen = false;
+    std::optional<Presets::Preset> chosenPreset;
+    bool chosenIsProgram = false;
     // The voices as added to the synthesiser, read without its lock.
     std::array<const PadVoice*, numVoices> padVoices {};
 

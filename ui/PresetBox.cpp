@@ -10,6 +10,9 @@ PresetBox::PresetBox()
 // The framework's own menu, ticks and look, with a callback of ours.
 void PresetBox::showPopup()
 {
+    if (onOpening != nullptr)
+        onOpening();
+
     auto menu = *getRootMenu();
     const auto selectedId = getSelectedId();
     for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)

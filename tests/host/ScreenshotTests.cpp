@@ -19,7 +19,7 @@ const juce::Colour meterBar { 0xffe8b24c };
 const juce::Colour meterHot { 0xffff5c4d };
 
 // Inside the level meter's well, near its bottom, where any level above silence draws the bar.
-constexpr int meterX = 511;
+constexpr int meterX = 463;
 constexpr int meterY = 50;
 
 bool near (juce::Colour actual, juce::Colour expected, int tolerance = 3)

@@ -195,6 +195,9 @@ protected:
 
     juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
 
+    // Where a widget lies in the window, at 100 %.
+    juce::Rectangle<int> inWindow (juce::Component& widget) { return editor->getLocalArea (&widget, widget.getLocalBounds()); }
+
     PadProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
@@ -204,8 +207,8 @@ TEST_F (PadEditorTest, LaysOutTheWindow)
     openEditor();
     ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 720, 400));
 
-    EXPECT_EQ (presetBox().getBounds(), juce::Rectangle<int> (546, 32, 152, 28));
-    EXPECT_EQ (meter().getBounds(), juce::Rectangle<int> (486, 24, 52, 44));
+    EXPECT_EQ (inWindow (presetBox()), juce::Rectangle<int> (546, 32, 152, 28));
+    EXPECT_EQ (inWindow (meter()), juce::Rectangle<int> (438, 24, 52, 44));
     EXPECT_EQ (keyboard().getBounds(), juce::Rectangle<int> (18, 314, 684, 62));
 
     struct Place
@@ -293,14 +296,18 @@ TEST_F (PadEditorTest, OpensOnTheCurrentProgramWithoutChangingAnything)
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ (processor.getParameters()[static_cast<int> (i)]->getValue(), before[i]) << i;
 
+    // The programs, then (no presets of the user's yet) saving and deleting.
     auto& box = presetBox();
     const auto& presets = Presets::getFactoryPresets();
-    ASSERT_EQ (box.getNumItems(), static_cast<int> (presets.size()));
-    for (int i = 0; i < box.getNumItems(); ++i)
+    ASSERT_EQ (box.getNumItems(), static_cast<int> (presets.size()) + 2);
+    for (size_t i = 0; i < presets.size(); ++i)
     {
-        EXPECT_EQ (box.getItemText (i), presets[static_cast<size_t> (i)].name);
-        EXPECT_EQ (box.getItemId (i), i + 1);
+        EXPECT_EQ (box.getItemText (static_cast<int> (i)), presets[i].name);
+        EXPECT_EQ (box.getItemId (static_cast<int> (i)), static_cast<int> (i) + 1);
     }
+    EXPECT_EQ (box.getItemText (4), juce::String::fromUTF8 ("Save as\u2026"));
+    EXPECT_EQ (box.getItemText (5), juce::String::fromUTF8 ("Delete\u2026"));
+    EXPECT_FALSE (box.isItemEnabled (box.getItemId (5)));
     EXPECT_EQ (box.getText(), "Bright Halo");
 }
 
@@ -315,15 +322,23 @@ TEST_F (PadEditorTest, ChoosingAPresetSelectsItsProgram)
     expectKnobsShow (Presets::getFactoryPresets()[1]);
 }
 
-TEST_F (PadEditorTest, HostProgramChangeMovesTheKnobsButNotThePresetBox)
+// The box says what sounds: a program the host selects shows in it as the knobs move, and a
+// knob moved away from the program marks it.
+TEST_F (PadEditorTest, HostProgramChangeMovesTheKnobsAndThePresetBox)
 {
     processor.setCurrentProgram (0);
     openEditor();
 
     processor.setCurrentProgram (3);
-
     expectKnobsShow (Presets::getFactoryPresets()[3]);
-    EXPECT_EQ (presetBox().getText(), "Living Pad");
+    EXPECT_EQ (presetBox().getText(), "Slow Breath");
+
+    knobs()[1]->slider.setValue (0.2, juce::sendNotificationSync);
+    EXPECT_EQ (presetBox().getText(), "Slow Breath *");
+    // Space is no part of the program: moving it leaves the program's sound as it was.
+    knobs()[1]->slider.setValue (0.9, juce::sendNotificationSync);
+    knobs()[6]->slider.setValue (0.9, juce::sendNotificationSync);
+    EXPECT_EQ (presetBox().getText(), "Slow Breath");
 }
 
 // A new instance plays the defaults, which are no program's: the box names none until one is
@@ -399,7 +414,6 @@ TEST_F (PadEditorTest, ZoomScalesTheWindowAndIsRememberedForNewWindows)
     EXPECT_EQ (pad.getZoomPercent(), 150);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1080, 600));
     // The same layout, every widget where it was at 100 %, scaled.
-    EXPECT_EQ (presetBox().getBounds(), juce::Rectangle<int> (546, 32, 152, 28));
     EXPECT_EQ (editor->getLocalArea (&presetBox(), presetBox().getLocalBounds()), juce::Rectangle<int> (819, 48, 228, 42));
 
     // A host's scale multiplies the zoom.
@@ -533,7 +547,7 @@ TEST_F (PadEditorTest, MeterBarTurnsHotNearFullScale)
         meter().timerCallback();
 
         // Near the bottom of the meter's well, which spans y = 26 to 51 in the window.
-        EXPECT_EQ (snapshot().getPixelAt (512, 49), colour) << "level " << level;
+        EXPECT_EQ (snapshot().getPixelAt (464, 49), colour) << "level " << level;
         editor.reset();
     }
 }
