@@ -1,14 +1,17 @@
-// The standalone app: JUCE's own standalone application, plus the app's icon on its window.
-// JUCE sets no window icon on Linux, and its application class is final, so this one stands in
-// for it (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) and otherwise keeps its behaviour: the same
-// settings file, window, audio and MIDI set-up and saving on quit.
+// The standalone app: JUCE's own standalone application, plus the app's icon on its window and a
+// command line. JUCE's application class is final, so this one stands in for it
+// (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) and otherwise keeps its behaviour: the same settings
+// file, window, audio and MIDI set-up and saving on quit.
 #include "standalone/AppIcon.h"
+#include "standalone/CommandLine.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <iostream>
 
 namespace zel::standalone
 {
@@ -17,6 +20,8 @@ namespace
 // Large enough for a dock or task switcher; window managers scale it down themselves.
 constexpr int windowIconSize = 128;
 constexpr int titleBarIconSize = 32;
+
+constexpr int exitUsage = 2;
 
 class StandaloneApp final : public juce::JUCEApplication
 {
@@ -37,6 +42,24 @@ public:
 
     void initialise (const juce::String&) override
     {
+        const auto commandLine = parseCommandLine (getCommandLineParameterArray());
+        switch (commandLine.action)
+        {
+            case CommandLine::Action::printHelp:
+                std::cout << helpText() << std::flush;
+                quit();
+                return;
+            case CommandLine::Action::printVersion:
+                std::cout << versionText() << std::flush;
+                quit();
+                return;
+            case CommandLine::Action::usageError:
+                fail (exitUsage, commandLine.problem);
+                return;
+            case CommandLine::Action::run:
+                break;
+        }
+
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         {
             pluginHolder = createPluginHolder();
@@ -85,6 +108,13 @@ private:
     std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder()
     {
         return std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false);
+    }
+
+    void fail (int exitCode, const juce::String& problem)
+    {
+        std::cerr << "zelpad-standalone: " << problem << std::endl;
+        setApplicationReturnValue (exitCode);
+        quit();
     }
 
     juce::ApplicationProperties appProperties;

@@ -24,6 +24,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -66,22 +67,37 @@ juce::String describeWaitStatus (int status)
     return "ended with wait status " + juce::String (status);
 }
 
+// How the app is started, besides its home: its arguments, changes to its environment, and
+// where its standard error goes (with its standard output unless given a file of its own).
+struct Launch
+{
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment; // a value, or unset
+    std::optional<juce::File> errors;
+};
+
 // The built app, started with a home folder of its own: JUCE's wrapper keeps its settings in
 // ~/.config, and the tests must neither read nor change the user's.
 class StandaloneApp
 {
 public:
-    StandaloneApp (const juce::File& home, const juce::File& log)
+    StandaloneApp (const juce::File& home, const juce::File& log, const Launch& launch = {})
     {
         // Unset, the XDG folders default to inside HOME; set, they would lead back to the user's.
         std::vector<std::string> environment { "HOME=" + home.getFullPathName().toStdString() };
+        const auto isChanged = [&] (const std::string& name) {
+            return std::any_of (launch.environment.begin(), launch.environment.end(), [&] (const auto& change) { return change.first == name; });
+        };
         for (auto** variable = environ; *variable != nullptr; ++variable)
         {
             const std::string entry (*variable);
             const auto name = entry.substr (0, entry.find ('='));
-            if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_CACHE_HOME" && name != "XDG_DATA_HOME" && name != "XDG_STATE_HOME")
+            if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_CACHE_HOME" && name != "XDG_DATA_HOME" && name != "XDG_STATE_HOME" && ! isChanged (name))
                 environment.push_back (entry);
         }
+        for (const auto& [name, value] : launch.environment)
+            if (value)
+                environment.push_back (name + "=" + *value);
 
         std::vector<char*> environmentPointers;
         for (auto& entry : environment)
@@ -89,16 +105,25 @@ public:
         environmentPointers.push_back (nullptr);
 
         std::string path (ZELPAD_STANDALONE_APP);
-        char* arguments[] { path.data(), nullptr };
+        auto arguments = launch.arguments;
+        arguments.insert (arguments.begin(), path);
+        std::vector<char*> argumentPointers;
+        for (auto& argument : arguments)
+            argumentPointers.push_back (argument.data());
+        argumentPointers.push_back (nullptr);
 
         const auto logPath = log.getFullPathName().toStdString();
+        const auto errorsPath = launch.errors ? launch.errors->getFullPathName().toStdString() : std::string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (launch.errors)
+            posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        else
+            posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
         posix_spawn_file_actions_addclose (&actions, STDIN_FILENO);
 
-        if (posix_spawn (&pid, path.c_str(), &actions, nullptr, arguments, environmentPointers.data()) != 0)
+        if (posix_spawn (&pid, path.c_str(), &actions, nullptr, argumentPointers.data(), environmentPointers.data()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy (&actions);
     }
@@ -555,4 +580,97 @@ TEST_F (StandaloneAppTest, QuitsCleanlyOnInterrupt)
     ASSERT_NE (xml, nullptr) << settings.getFullPathName() << log();
     EXPECT_NE (xml->getChildByAttribute ("name", "windowX"), nullptr) << xml->toString();
 }
+
+// A table's test, named by its row.
+struct
+{
+    template <typename Case>
+    std::string operator() (const ::testing::TestParamInfo<Case>& test) const
+    {
+        return test.param.name;
+    }
+} constexpr caseNamed;
+
+// The app run apart from the shared display, its standard output and error in files of their own.
+class StandaloneSeparateStreamsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (home.createDirectory()); }
+
+    // How the app ended, if it did within the time it may take to quit.
+    std::optional<int> run (std::vector<std::string> arguments, std::optional<std::string> display)
+    {
+        StandaloneApp app (home, output, { std::move (arguments), { { "DISPLAY", std::move (display) } }, errors });
+        if (! app.started())
+            return std::nullopt;
+        return app.waitForExit (quitTimeout);
+    }
+
+    juce::StringArray errorLines() const { return juce::StringArray::fromLines (errors.loadFileAsString().trimEnd()); }
+
+    juce::String streams() const { return "\nstdout:\n" + output.loadFileAsString() + "\nstderr:\n" + errors.loadFileAsString(); }
+
+    // Nothing in the home folder: no settings read back or written.
+    bool homeIsEmpty() const { return juce::RangedDirectoryIterator (home, true, "*", juce::File::findFilesAndDirectories) == juce::RangedDirectoryIterator(); }
+
+    zel::test::ScratchFolder scratch;
+    const juce::File home = scratch.file ("home");
+    const juce::File output = scratch.file ("stdout");
+    const juce::File errors = scratch.file ("stderr");
+};
+
+struct CommandLineCase
+{
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> printed; // on standard output, which a usage error leaves empty
+    const char* complaint; // on standard error's one line, for a usage error
+};
+
+class StandaloneCommandLineTest : public StandaloneSeparateStreamsTest,
+                                  public ::testing::WithParamInterface<CommandLineCase>
+{
+};
+
+// Answered with no display and no sound: DISPLAY is unset.
+TEST_P (StandaloneCommandLineTest, AnswersWithoutOpeningAWindow)
+{
+    const auto& expected = GetParam();
+    const auto status = run (expected.arguments, std::nullopt);
+    ASSERT_TRUE (status.has_value()) << "still running " << quitTimeout.count() << " s on; killed" << streams();
+    ASSERT_TRUE (WIFEXITED (*status)) << describeWaitStatus (*status) << streams();
+    EXPECT_EQ (WEXITSTATUS (*status), expected.exitCode) << streams();
+
+    const auto printed = output.loadFileAsString();
+    for (const auto& text : expected.printed)
+        EXPECT_TRUE (printed.contains (text)) << "no \"" << text << "\"" << streams();
+
+    if (expected.complaint == nullptr)
+    {
+        EXPECT_EQ (errors.loadFileAsString(), "");
+    }
+    else
+    {
+        EXPECT_EQ (printed, "");
+        const auto lines = errorLines();
+        ASSERT_EQ (lines.size(), 1) << streams();
+        EXPECT_TRUE (lines[0].startsWith ("zelpad-standalone: ")) << lines[0];
+        EXPECT_TRUE (lines[0].contains (expected.complaint)) << lines[0];
+    }
+    EXPECT_TRUE (homeIsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Arguments,
+    StandaloneCommandLineTest,
+    ::testing::Values (
+        CommandLineCase { "Help", { "--help" }, 0, { "Usage: zelpad-standalone", "pad synthesiser", "~/.config/ZEL PAD.settings", "--help", "--version" }, nullptr },
+        CommandLineCase { "ShortHelp", { "-h" }, 0, { "Usage: zelpad-standalone" }, nullptr },
+        CommandLineCase { "Version", { "--version" }, 0, { "zelpad-standalone " ZELPAD_VERSION ", the standalone app of ZEL PAD by ZEL Audio\n" }, nullptr },
+        CommandLineCase { "UnknownOption", { "--fullscreen" }, 2, {}, "'--fullscreen'" },
+        CommandLineCase { "UnknownOptionBeforeHelp", { "-x", "--help" }, 2, {}, "'-x'" },
+        CommandLineCase { "Argument", { "song.mid" }, 2, {}, "'song.mid'" }),
+    caseNamed);
+
 } // namespace
