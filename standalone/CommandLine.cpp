@@ -25,6 +25,7 @@ juce::String helpText()
            "the instrument's controls and an on-screen keyboard, playing through ALSA or JACK.\n"
            "Notes come from the enabled MIDI inputs and the on-screen keyboard.\n"
            "\n"
+           "It needs an X display (DISPLAY).\n"
            "Options > Audio/MIDI Settings chooses the audio device and the MIDI inputs. They and\n"
            "the sound are saved in ~/.config/ZEL PAD.settings when its window is closed and\n"
            "come back on the next start.\n"
@@ -33,7 +34,7 @@ juce::String helpText()
            "  -h, --help     print this help and exit\n"
            "      --version  print the version and exit\n"
            "\n"
-           "Exit status: 0 on success, 2 on a usage error.\n";
+           "Exit status: 0 on success, 1 with no X display, 2 on a usage error.\n";
 }
 
 juce::String versionText()

@@ -1,9 +1,10 @@
-// The standalone app: JUCE's own standalone application, plus the app's icon on its window and a
-// command line. JUCE's application class is final, so this one stands in for it
-// (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) and otherwise keeps its behaviour: the same settings
-// file, window, audio and MIDI set-up and saving on quit.
+// The standalone app: JUCE's own standalone application, plus the app's icon on its window, a
+// command line and a clear end without an X display. JUCE's application class is final, so this
+// one stands in for it (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) and otherwise keeps its
+// behaviour: the same settings file, window, audio and MIDI set-up and saving on quit.
 #include "standalone/AppIcon.h"
 #include "standalone/CommandLine.h"
+#include "standalone/XDesktop.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -21,6 +22,7 @@ namespace
 constexpr int windowIconSize = 128;
 constexpr int titleBarIconSize = 32;
 
+constexpr int exitNoDisplay = 1;
 constexpr int exitUsage = 2;
 
 class StandaloneApp final : public juce::JUCEApplication
@@ -60,15 +62,23 @@ public:
                 break;
         }
 
+        // Without a display JUCE would run on with no window, silently, for ever.
+        const auto desktop = probeXDesktop();
+        if (desktop.problem.isNotEmpty())
+        {
+            fail (exitNoDisplay, desktop.problem);
+            return;
+        }
+        // JUCE loads the X libraries itself, and more of them than Xlib alone.
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         {
-            pluginHolder = createPluginHolder();
+            fail (exitNoDisplay, "no X display: JUCE could not use DISPLAY '" + juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) + "'");
             return;
         }
 
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(),
                                                                      juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                                                                     createPluginHolder());
+                                                                     std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false));
         mainWindow->setIcon (appIcon (titleBarIconSize));
         if (auto* peer = mainWindow->getPeer())
             peer->setIcon (appIcon (windowIconSize));
@@ -77,16 +87,12 @@ public:
 
     void shutdown() override
     {
-        pluginHolder = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
     }
 
     void systemRequestedQuit() override
     {
-        if (pluginHolder != nullptr)
-            pluginHolder->savePluginState();
-
         if (mainWindow != nullptr)
             mainWindow->pluginHolder->savePluginState();
 
@@ -105,11 +111,6 @@ public:
     }
 
 private:
-    std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder()
-    {
-        return std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false);
-    }
-
     void fail (int exitCode, const juce::String& problem)
     {
         std::cerr << "zelpad-standalone: " << problem << std::endl;
@@ -119,7 +120,6 @@ private:
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
-    std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
 };
 } // namespace
 } // namespace zel::standalone

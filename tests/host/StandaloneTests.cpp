@@ -665,12 +665,52 @@ INSTANTIATE_TEST_SUITE_P (
     Arguments,
     StandaloneCommandLineTest,
     ::testing::Values (
-        CommandLineCase { "Help", { "--help" }, 0, { "Usage: zelpad-standalone", "pad synthesiser", "~/.config/ZEL PAD.settings", "--help", "--version" }, nullptr },
+        CommandLineCase { "Help", { "--help" }, 0, { "Usage: zelpad-standalone", "pad synthesiser", "~/.config/ZEL PAD.settings", "--help", "--version", "DISPLAY" }, nullptr },
         CommandLineCase { "ShortHelp", { "-h" }, 0, { "Usage: zelpad-standalone" }, nullptr },
         CommandLineCase { "Version", { "--version" }, 0, { "zelpad-standalone " ZELPAD_VERSION ", the standalone app of ZEL PAD by ZEL Audio\n" }, nullptr },
         CommandLineCase { "UnknownOption", { "--fullscreen" }, 2, {}, "'--fullscreen'" },
         CommandLineCase { "UnknownOptionBeforeHelp", { "-x", "--help" }, 2, {}, "'-x'" },
         CommandLineCase { "Argument", { "song.mid" }, 2, {}, "'song.mid'" }),
     caseNamed);
+
+// A display name no X server answers to on this machine.
+std::string unansweredDisplay()
+{
+    for (int number = 500;; ++number)
+    {
+        const auto socket = juce::File ("/tmp/.X11-unix/X" + juce::String (number));
+        const auto lock = juce::File ("/tmp/.X" + juce::String (number) + "-lock");
+        if (! socket.exists() && ! lock.exists())
+            return ":" + std::to_string (number);
+    }
+}
+
+struct NoDisplayCase
+{
+    const char* name;
+    bool displaySet;
+};
+
+class StandaloneNoDisplayTest : public StandaloneSeparateStreamsTest,
+                                public ::testing::WithParamInterface<NoDisplayCase>
+{
+};
+
+// Without a display there is no app to show: one line says why, and it ends at once.
+TEST_P (StandaloneNoDisplayTest, SaysSoAndEnds)
+{
+    const auto status = run ({}, GetParam().displaySet ? std::optional<std::string> (unansweredDisplay()) : std::nullopt);
+    ASSERT_TRUE (status.has_value()) << "still running " << quitTimeout.count() << " s on with no X display; killed" << streams();
+    ASSERT_TRUE (WIFEXITED (*status)) << describeWaitStatus (*status) << streams();
+    EXPECT_EQ (WEXITSTATUS (*status), 1) << streams();
+    EXPECT_EQ (output.loadFileAsString(), "");
+    const auto lines = errorLines();
+    ASSERT_EQ (lines.size(), 1) << streams();
+    EXPECT_TRUE (lines[0].startsWith ("zelpad-standalone: no X display: ")) << lines[0];
+    EXPECT_TRUE (lines[0].contains ("DISPLAY")) << lines[0];
+    EXPECT_TRUE (homeIsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Display, StandaloneNoDisplayTest, ::testing::Values (NoDisplayCase { "Unset", false }, NoDisplayCase { "NoServerThere", true }), caseNamed);
 
 } // namespace
