@@ -1,9 +1,11 @@
 // The standalone app: JUCE's own standalone application, plus the app's icon on its window, a
-// command line and a clear end without an X display. JUCE's application class is final, so this
-// one stands in for it (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) and otherwise keeps its
-// behaviour: the same settings file, window, audio and MIDI set-up and saving on quit.
+// command line, a clear end without an X display, and saving on SIGTERM and SIGHUP as on Ctrl+C.
+// JUCE's application class is final, so this one stands in for it
+// (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) and otherwise keeps its behaviour: the same settings
+// file, window, audio and MIDI set-up and saving on quit.
 #include "standalone/AppIcon.h"
 #include "standalone/CommandLine.h"
+#include "standalone/QuitSignals.h"
 #include "standalone/XDesktop.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -76,6 +78,8 @@ public:
             return;
         }
 
+        quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(),
                                                                      juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                                                                      std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false));
@@ -88,6 +92,7 @@ public:
     void shutdown() override
     {
         mainWindow = nullptr;
+        quitSignals = nullptr;
         appProperties.saveIfNeeded();
     }
 
@@ -119,6 +124,7 @@ private:
     }
 
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };
 } // namespace

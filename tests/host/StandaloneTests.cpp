@@ -713,4 +713,40 @@ TEST_P (StandaloneNoDisplayTest, SaysSoAndEnds)
 
 INSTANTIATE_TEST_SUITE_P (Display, StandaloneNoDisplayTest, ::testing::Values (NoDisplayCase { "Unset", false }, NoDisplayCase { "NoServerThere", true }), caseNamed);
 
+struct QuitSignal
+{
+    const char* name;
+    int number;
+};
+
+class StandaloneQuitSignalTest : public StandaloneAppTest,
+                                 public ::testing::WithParamInterface<QuitSignal>
+{
+};
+
+// Ctrl+C, a session manager's logout and a closed terminal: each saves what closing the window
+// saves, then the app ends cleanly.
+TEST_P (StandaloneQuitSignalTest, SavesTheSettingsAndQuitsCleanly)
+{
+    StandaloneApp app (home, logFile);
+    const auto window = waitForWindow (app);
+    ASSERT_TRUE (window.has_value() && app.isRunning()) << log();
+    ASSERT_FALSE (settings.exists());
+
+    app.sendSignal (GetParam().number);
+    const auto status = app.waitForExit (quitTimeout);
+    ASSERT_TRUE (status.has_value()) << "still running " << quitTimeout.count() << " s after " << GetParam().name << "; killed" << log();
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << describeWaitStatus (*status) << log();
+
+    const auto xml = juce::parseXMLIfTagMatches (settings, "PROPERTIES");
+    ASSERT_NE (xml, nullptr) << settings.getFullPathName() << log();
+    EXPECT_EQ (savedPluginState (settings).getType().toString().toStdString(), "PARAMETERS") << "the plug-in's state was not saved\n"
+                                                                                             << xml->toString();
+    for (const auto* name : { "audioSetup", "windowX", "windowY" })
+        EXPECT_NE (xml->getChildByAttribute ("name", name), nullptr) << name << " was not saved\n"
+                                                                     << xml->toString();
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, StandaloneQuitSignalTest, ::testing::Values (QuitSignal { "SIGINT", SIGINT }, QuitSignal { "SIGTERM", SIGTERM }, QuitSignal { "SIGHUP", SIGHUP }), caseNamed);
+
 } // namespace
