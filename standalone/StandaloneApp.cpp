@@ -1,18 +1,13 @@
 // The standalone app: JUCE's own standalone application, plus the app's icon on its window, a
-// command line, a clear end without an X display, and saving on SIGTERM and SIGHUP as on Ctrl+C.
-// JUCE's application class is final, so this one stands in for it
-// (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) and otherwise keeps its behaviour: the same settings
-// file, window, audio and MIDI set-up and saving on quit.
+// command line, a clear end without an X display, saving on SIGTERM and SIGHUP as on Ctrl+C, and
+// a notice while no audio device is open. JUCE's application class is final, so this one stands
+// in for it (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) and otherwise keeps its behaviour: the same
+// settings file, window, audio and MIDI set-up and saving on quit.
 #include "standalone/AppIcon.h"
+#include "standalone/AppWindow.h"
 #include "standalone/CommandLine.h"
 #include "standalone/QuitSignals.h"
 #include "standalone/XDesktop.h"
-
-#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <iostream>
 
@@ -80,9 +75,9 @@ public:
 
         quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
 
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(),
-                                                                     juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                                                                     std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false));
+        mainWindow = std::make_unique<AppWindow> (getApplicationName(),
+                                                  juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                                                  std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false));
         mainWindow->setIcon (appIcon (titleBarIconSize));
         if (auto* peer = mainWindow->getPeer())
             peer->setIcon (appIcon (windowIconSize));
@@ -125,7 +120,7 @@ private:
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<QuitSignals> quitSignals;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<AppWindow> mainWindow;
 };
 } // namespace
 } // namespace zel::standalone

@@ -250,6 +250,54 @@ public:
                              static_cast<juce::uint8> (colour.blue >> 8));
     }
 
+    // What the X server shows of `area` of the window; an invalid image if it cannot be read.
+    juce::Image capture (Window window, juce::Rectangle<int> area) const
+    {
+        const auto windowAttributes = attributes (window);
+        if (! windowAttributes || windowAttributes->visual->c_class != TrueColor)
+            return {};
+
+        auto* image = XGetImage (display, window, area.getX(), area.getY(), static_cast<unsigned int> (area.getWidth()), static_cast<unsigned int> (area.getHeight()), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+
+        const auto channel = [] (unsigned long pixel, unsigned long mask) {
+            const auto shift = __builtin_ctzl (mask);
+            return static_cast<juce::uint8> (((pixel & mask) >> shift) * 255 / (mask >> shift));
+        };
+        const auto* visual = windowAttributes->visual;
+        juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (image, x, y);
+                result.setPixelAt (x, y, juce::Colour (channel (pixel, visual->red_mask), channel (pixel, visual->green_mask), channel (pixel, visual->blue_mask)));
+            }
+        XDestroyImage (image);
+        return result;
+    }
+
+    // A click of the left button at `position`, delivered to the app that made the window as
+    // the server would deliver the user's.
+    void click (Window window, juce::Point<int> position) const
+    {
+        for (const auto type : { ButtonPress, ButtonRelease })
+        {
+            XEvent event {};
+            event.xbutton.type = type;
+            event.xbutton.window = window;
+            event.xbutton.root = DefaultRootWindow (display);
+            event.xbutton.x = position.x;
+            event.xbutton.y = position.y;
+            event.xbutton.button = Button1;
+            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            event.xbutton.same_screen = True;
+            event.xbutton.time = CurrentTime;
+            XSendEvent (display, window, False, NoEventMask, &event);
+        }
+        XFlush (display);
+    }
+
     struct Icon
     {
         int width = 0;
@@ -403,6 +451,41 @@ bool storePluginState (const juce::File& settings, const juce::ValueTree& state)
     return xml->writeTo (settings);
 }
 
+// Where the editor is in a window of the given size: at the bottom, centred between the side borders.
+juce::Rectangle<int> editorArea (int windowWidth, int windowHeight)
+{
+    const auto border = (windowWidth - editorWidth) / 2;
+    return { border, windowHeight - border - editorHeight, editorWidth, editorHeight };
+}
+
+// The app's window once it is on the screen at its size, the editor drawn at the bottom; nothing
+// if it never got there. JUCE maps its window first and sizes it after, in steps: at 1 x 1 or
+// 128 x 128, then without the notice above the editor, then with it.
+std::optional<Window> waitForAppWindow (const XConnection& x, StandaloneApp& app)
+{
+    std::optional<Window> settled;
+    waitUntil ([&] {
+        if (! app.isRunning())
+            return true;
+        const auto window = x.findWindow ("ZEL PAD", app.id());
+        const auto attributes = window ? x.attributes (*window) : std::nullopt;
+        if (! attributes || attributes->map_state != IsViewable || attributes->width < editorWidth)
+            return false;
+
+        const auto inset = editorArea (attributes->width, attributes->height).reduced (4);
+        for (const auto& corner : { inset.getTopLeft(), inset.getTopRight(), inset.getBottomLeft(), inset.getBottomRight() })
+        {
+            const auto colour = x.pixel (*window, corner);
+            if (! colour || ! near (*colour, editorBackground))
+                return false;
+        }
+        settled = window;
+        return true;
+    },
+               startTimeout);
+    return settled;
+}
+
 class StandaloneAppTest : public ::testing::Test
 {
 protected:
@@ -417,24 +500,7 @@ protected:
 
     juce::String log() const { return "\napp output:\n" + logFile.loadFileAsString(); }
 
-    // The app's window once it is on the screen at full width; nothing if it never got there.
-    std::optional<Window> waitForWindow (StandaloneApp& app) const
-    {
-        std::optional<Window> mapped;
-        waitUntil ([&] {
-            if (! app.isRunning())
-                return true;
-            const auto window = x.findWindow ("ZEL PAD", app.id());
-            const auto attributes = window ? x.attributes (*window) : std::nullopt;
-            // Under a sanitizer the window is sometimes mapped at 128 x 128 for a
-            // moment before it takes its size; the editor's size is the one to judge.
-            if (attributes && attributes->map_state == IsViewable && attributes->width >= editorWidth)
-                mapped = window;
-            return mapped.has_value();
-        },
-                   startTimeout);
-        return mapped;
-    }
+    std::optional<Window> waitForWindow (StandaloneApp& app) const { return waitForAppWindow (x, app); }
 
     // Closes the window as a window manager does when the user clicks its close button, and
     // requires the app to end by itself, cleanly.
@@ -748,5 +814,140 @@ TEST_P (StandaloneQuitSignalTest, SavesTheSettingsAndQuitsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P (Signals, StandaloneQuitSignalTest, ::testing::Values (QuitSignal { "SIGINT", SIGINT }, QuitSignal { "SIGTERM", SIGTERM }, QuitSignal { "SIGHUP", SIGHUP }), caseNamed);
+
+// The notice the app shows between its title bar and the editor while no audio device is open.
+const juce::Colour noticeBackground { 0xffe8b24c };
+constexpr int noticeHeight = 30;
+constexpr int noticeTextIndent = 10;
+constexpr float noticeTextSize = 15.0f;
+const juce::String noticeText = juce::CharPointer_UTF8 ("No audio output: no sound card could be opened. Choose one in Settings\xe2\x80\xa6");
+
+// What the app finds to play through, whatever the machine has: with a sound card, ALSA's null
+// device as the default (it opens and plays into nothing); without, an empty ALSA configuration.
+// JACK finds no server either way.
+std::vector<std::pair<std::string, std::optional<std::string>>> audioEnvironment (const juce::File& alsaConfiguration, bool soundCard)
+{
+    alsaConfiguration.replaceWithText (soundCard ? "pcm.!default {\n    type null\n}\n" : "");
+    return { { "ALSA_CONFIG_PATH", alsaConfiguration.getFullPathName().toStdString() },
+             { "JACK_DEFAULT_SERVER", "zelpad-test-no-server" } };
+}
+
+// The runs of columns in which something is drawn over `background`, left to right, leaving
+// out the top and bottom rows; runs fewer than `gap` columns apart are one.
+std::vector<juce::Range<int>> inkedRuns (const juce::Image& image, juce::Colour background, int gap)
+{
+    constexpr int edge = 3;
+    constexpr int tolerance = 40;
+    std::vector<juce::Range<int>> runs;
+    for (int column = 0; column < image.getWidth(); ++column)
+    {
+        bool inked = false;
+        for (int row = edge; row < image.getHeight() - edge && ! inked; ++row)
+            inked = ! near (image.getPixelAt (column, row), background, tolerance);
+        if (! inked)
+            continue;
+        if (! runs.empty() && column - runs.back().getEnd() < gap)
+            runs.back().setEnd (column + 1);
+        else
+            runs.emplace_back (column, column + 1);
+    }
+    return runs;
+}
+
+struct AudioCase
+{
+    const char* name;
+    bool soundCard;
+};
+
+class StandaloneNoticeTest : public StandaloneAppTest,
+                             public ::testing::WithParamInterface<AudioCase>
+{
+};
+
+// Where the notice is in a window of the given size: between the title bar and the editor, as
+// wide as the editor.
+juce::Rectangle<int> noticeArea (const XWindowAttributes& window)
+{
+    const auto editor = editorArea (window.width, window.height);
+    return editor.withY (editor.getY() - noticeHeight).withHeight (noticeHeight);
+}
+
+TEST_P (StandaloneNoticeTest, SaysWhyNothingSoundsOnlyWhileNoDeviceIsOpen)
+{
+    StandaloneApp app (home, logFile, { {}, audioEnvironment (scratch.file ("alsa.conf"), GetParam().soundCard), {} });
+    const auto window = waitForWindow (app);
+    ASSERT_TRUE (window.has_value() && app.isRunning()) << log();
+
+    const auto attributes = x.attributes (*window);
+    ASSERT_TRUE (attributes.has_value());
+    const auto notice = noticeArea (*attributes);
+    const auto size = juce::String (attributes->width) + " x " + juce::String (attributes->height);
+
+    if (GetParam().soundCard)
+    {
+        EXPECT_LT (notice.getY(), 0) << "room for a notice above the editor in a " << size << " window" << log();
+        closeAndExpectCleanExit (app, *window);
+        return;
+    }
+
+    ASSERT_GE (notice.getY(), 16) << "no room for a notice below the title bar in a " << size << " window" << log();
+    const auto showsNotice = [&] {
+        const auto colour = x.pixel (*window, notice.getTopLeft().translated (2, 2));
+        return colour && near (*colour, noticeBackground);
+    };
+    waitUntil (showsNotice, startTimeout);
+    ASSERT_TRUE (showsNotice()) << "no notice above the editor" << log();
+
+    // One line of text at its left, at the size it is set in, then the settings button.
+    const auto shown = x.capture (*window, notice);
+    ASSERT_TRUE (shown.isValid());
+    const auto runs = inkedRuns (shown, noticeBackground, 24);
+    ASSERT_EQ (runs.size(), 2u) << "expected the text and the button";
+    const auto expectedTextWidth = juce::GlyphArrangement::getStringWidth (juce::Font (juce::FontOptions (noticeTextSize)), noticeText);
+    EXPECT_NEAR (runs[0].getStart(), noticeTextIndent, 3);
+    EXPECT_NEAR (runs[0].getLength(), expectedTextWidth, 5) << "the text drawn is not \"" << noticeText << "\" at " << noticeTextSize << " px";
+    EXPECT_GE (runs[1].getLength(), 60) << "no settings button at the notice's right";
+    EXPECT_GE (runs[1].getEnd(), editorWidth - 10);
+
+    closeAndExpectCleanExit (app, *window);
+}
+
+INSTANTIATE_TEST_SUITE_P (Audio, StandaloneNoticeTest, ::testing::Values (AudioCase { "NoSoundCard", false }, AudioCase { "SoundCard", true }), caseNamed);
+
+// The notice's button opens JUCE's audio settings, and a quit signal still ends the app with the
+// dialog open.
+TEST_F (StandaloneAppTest, TheNoticeOpensTheAudioSettings)
+{
+    StandaloneApp app (home, logFile, { {}, audioEnvironment (scratch.file ("alsa.conf"), false), {} });
+    const auto window = waitForWindow (app);
+    ASSERT_TRUE (window.has_value() && app.isRunning()) << log();
+
+    const auto attributes = x.attributes (*window);
+    ASSERT_TRUE (attributes.has_value());
+    const auto notice = noticeArea (*attributes);
+    ASSERT_TRUE (waitUntil ([&] {
+        const auto colour = x.pixel (*window, notice.getTopLeft().translated (2, 2));
+        return colour && near (*colour, noticeBackground);
+    },
+                            startTimeout))
+        << "no notice above the editor" << log();
+
+    const auto button = notice.getTopRight().translated (-40, noticeHeight / 2);
+    x.click (*window, button);
+    std::optional<Window> dialog;
+    waitUntil ([&] {
+        dialog = x.findWindow ("Audio/MIDI Settings", app.id());
+        return dialog.has_value();
+    },
+               startTimeout);
+    ASSERT_TRUE (dialog.has_value()) << "no Audio/MIDI Settings window after a click on " << button.toString() << log();
+
+    app.sendSignal (SIGTERM);
+    const auto status = app.waitForExit (quitTimeout);
+    ASSERT_TRUE (status.has_value()) << "still running " << quitTimeout.count() << " s after SIGTERM with the settings open; killed" << log();
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << describeWaitStatus (*status) << log();
+    EXPECT_EQ (savedPluginState (settings).getType().toString().toStdString(), "PARAMETERS") << log();
+}
 
 } // namespace
