@@ -25,7 +25,7 @@ juce::String helpText()
            "the instrument's controls and an on-screen keyboard, playing through ALSA or JACK.\n"
            "Notes come from the enabled MIDI inputs and the on-screen keyboard.\n"
            "\n"
-           "It needs an X display (DISPLAY).\n"
+           "It needs an X display (DISPLAY) and follows the desktop's scale (Xft.dpi).\n"
            "Options > Audio/MIDI Settings chooses the audio device and the MIDI inputs. They and\n"
            "the sound are saved in ~/.config/ZEL PAD.settings when the app quits (its window\n"
            "closed, Ctrl+C, SIGTERM or SIGHUP) and come back on the next start.\n"

@@ -1,8 +1,8 @@
 // The standalone app: JUCE's own standalone application, plus the app's icon on its window, a
-// command line, a clear end without an X display, saving on SIGTERM and SIGHUP as on Ctrl+C, and
-// a notice while no audio device is open. JUCE's application class is final, so this one stands
-// in for it (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) and otherwise keeps its behaviour: the same
-// settings file, window, audio and MIDI set-up and saving on quit.
+// command line, a clear end without an X display, saving on SIGTERM and SIGHUP as on Ctrl+C, a
+// notice while no audio device is open, and the desktop's scale. JUCE's application class is
+// final, so this one stands in for it (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) and otherwise
+// keeps its behaviour: the same settings file, window, audio and MIDI set-up and saving on quit.
 #include "standalone/AppIcon.h"
 #include "standalone/AppWindow.h"
 #include "standalone/CommandLine.h"
@@ -21,6 +21,16 @@ constexpr int titleBarIconSize = 32;
 
 constexpr int exitNoDisplay = 1;
 constexpr int exitUsage = 2;
+
+// JUCE may already have scaled the display (XSETTINGS' Gdk/WindowScalingFactor); only what the
+// desktop asks beyond that is added, in this app only: a plug-in follows its host.
+void followDesktopScale (double desktopScale)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto extra = desktopScale / (display != nullptr ? display->scale : 1.0);
+    if (extra > 1.0)
+        juce::Desktop::getInstance().setGlobalScaleFactor (static_cast<float> (extra));
+}
 
 class StandaloneApp final : public juce::JUCEApplication
 {
@@ -72,6 +82,7 @@ public:
             fail (exitNoDisplay, "no X display: JUCE could not use DISPLAY '" + juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) + "'");
             return;
         }
+        followDesktopScale (desktop.scale);
 
         quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
 

@@ -9,6 +9,7 @@ namespace zel::standalone
 struct XDesktop
 {
     juce::String problem; // why there is no display to use; empty when there is one
+    double scale = 1.0; // the desktop's scale, from the Xft.dpi resource
 };
 
 XDesktop probeXDesktop();

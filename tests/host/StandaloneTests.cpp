@@ -14,16 +14,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -174,8 +177,8 @@ class XConnection
 public:
     // Windows come and go while the tree is walked; Xlib's default handler would end the test
     // process on the first BadWindow.
-    XConnection()
-        : display (XOpenDisplay (nullptr)),
+    explicit XConnection (const char* name = nullptr)
+        : display (XOpenDisplay (name)),
           previousHandler (XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; }))
     {
     }
@@ -297,6 +300,8 @@ public:
         }
         XFlush (display);
     }
+
+    ::Display* handle() const { return display; }
 
     struct Icon
     {
@@ -452,16 +457,18 @@ bool storePluginState (const juce::File& settings, const juce::ValueTree& state)
 }
 
 // Where the editor is in a window of the given size: at the bottom, centred between the side borders.
-juce::Rectangle<int> editorArea (int windowWidth, int windowHeight)
+juce::Rectangle<int> editorArea (int windowWidth, int windowHeight, double scale = 1.0)
 {
-    const auto border = (windowWidth - editorWidth) / 2;
-    return { border, windowHeight - border - editorHeight, editorWidth, editorHeight };
+    const auto width = juce::roundToInt (editorWidth * scale);
+    const auto height = juce::roundToInt (editorHeight * scale);
+    const auto border = (windowWidth - width) / 2;
+    return { border, windowHeight - border - height, width, height };
 }
 
 // The app's window once it is on the screen at its size, the editor drawn at the bottom; nothing
 // if it never got there. JUCE maps its window first and sizes it after, in steps: at 1 x 1 or
 // 128 x 128, then without the notice above the editor, then with it.
-std::optional<Window> waitForAppWindow (const XConnection& x, StandaloneApp& app)
+std::optional<Window> waitForAppWindow (const XConnection& x, StandaloneApp& app, double scale = 1.0)
 {
     std::optional<Window> settled;
     waitUntil ([&] {
@@ -469,10 +476,10 @@ std::optional<Window> waitForAppWindow (const XConnection& x, StandaloneApp& app
             return true;
         const auto window = x.findWindow ("ZEL PAD", app.id());
         const auto attributes = window ? x.attributes (*window) : std::nullopt;
-        if (! attributes || attributes->map_state != IsViewable || attributes->width < editorWidth)
+        if (! attributes || attributes->map_state != IsViewable || attributes->width < editorWidth * scale)
             return false;
 
-        const auto inset = editorArea (attributes->width, attributes->height).reduced (4);
+        const auto inset = editorArea (attributes->width, attributes->height, scale).reduced (juce::roundToInt (4 * scale));
         for (const auto& corner : { inset.getTopLeft(), inset.getTopRight(), inset.getBottomLeft(), inset.getBottomRight() })
         {
             const auto colour = x.pixel (*window, corner);
@@ -950,4 +957,173 @@ TEST_F (StandaloneAppTest, TheNoticeOpensTheAudioSettings)
     EXPECT_EQ (savedPluginState (settings).getType().toString().toStdString(), "PARAMETERS") << log();
 }
 
+// An X server of the test's own: the desktop's scale is set on it (resources, XSETTINGS) and
+// must not reach other tests, and the screen is large enough for a window three times its size.
+class PrivateXServer
+{
+public:
+    PrivateXServer()
+    {
+        int ready[2] {};
+        if (pipe2 (ready, O_CLOEXEC) != 0)
+            return;
+
+        // -displayfd: the server takes a free display itself and writes its number when it
+        // accepts connections. -noreset: it keeps what is set on it when the test's connection
+        // is its only client and closes.
+        std::vector<std::string> arguments { "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", "2400x1600x24" };
+        std::vector<char*> argumentPointers;
+        for (auto& argument : arguments)
+            argumentPointers.push_back (argument.data());
+        argumentPointers.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, ready[1], 3);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp (&pid, "Xvfb", &actions, nullptr, argumentPointers.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy (&actions);
+        close (ready[1]);
+
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + startTimeout;
+        while (pid > 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            pollfd readable { ready[0], POLLIN, 0 };
+            if (poll (&readable, 1, 100) <= 0)
+                continue;
+            char c = 0;
+            if (read (ready[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close (ready[0]);
+        if (! number.empty())
+            displayName = ":" + number;
+    }
+
+    ~PrivateXServer()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGTERM);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    // Empty if the server did not start.
+    const std::string& name() const { return displayName; }
+
+private:
+    pid_t pid = -1;
+    std::string displayName;
+
+    JUCE_DECLARE_NON_COPYABLE (PrivateXServer)
+};
+
+struct ScaleCase
+{
+    const char* name;
+    std::optional<int> dpi; // Xft.dpi among the server's resources
+    int windowScalingFactor; // Gdk/WindowScalingFactor in XSETTINGS, applied by JUCE; 0 for none
+    double expectedScale;
+};
+
+// Sets the desktop's scale on the server as desktops do: Xft.dpi in RESOURCE_MANAGER on the root
+// window (what xrdb writes, and KDE and GNOME), and an XSETTINGS manager owning _XSETTINGS_S0.
+// JUCE reads XSETTINGS' scale for the displays RandR lists once a window manager has published
+// the work area.
+void setDesktopScale (const XConnection& x, const ScaleCase& scale)
+{
+    auto* display = x.handle();
+    const auto root = DefaultRootWindow (display);
+
+    // A bare server has none of the window manager's atoms, and JUCE fails on the first it looks up.
+    for (const auto* atom : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+                              "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+        XInternAtom (display, atom, False);
+
+    if (scale.dpi)
+    {
+        const auto resources = "Xft.dpi:\t" + std::to_string (*scale.dpi) + "\n";
+        XChangeProperty (display, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*> (resources.data()), static_cast<int> (resources.size()));
+    }
+
+    if (scale.windowScalingFactor > 0)
+    {
+        const long workArea[] { 0, 0, DisplayWidth (display, 0), DisplayHeight (display, 0) };
+        XChangeProperty (display, root, XInternAtom (display, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (workArea), 4);
+
+        // Little-endian: byte order, padding, serial, one setting; then the integer setting:
+        // type, padding, name length, name padded to four bytes, its serial and its value.
+        const std::string name = "Gdk/WindowScalingFactor";
+        std::vector<unsigned char> data { 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0 };
+        const auto add32 = [&] (juce::uint32 value) {
+            for (int shift = 0; shift < 32; shift += 8)
+                data.push_back (static_cast<unsigned char> (value >> shift));
+        };
+        data.insert (data.end(), { 0, 0, static_cast<unsigned char> (name.size()), 0 });
+        data.insert (data.end(), name.begin(), name.end());
+        data.resize ((data.size() + 3) & ~size_t (3), 0);
+        add32 (1);
+        add32 (static_cast<juce::uint32> (scale.windowScalingFactor));
+
+        const auto owner = XCreateSimpleWindow (display, root, 0, 0, 1, 1, 0, 0, 0);
+        const auto settingsAtom = XInternAtom (display, "_XSETTINGS_SETTINGS", False);
+        XChangeProperty (display, owner, settingsAtom, settingsAtom, 8, PropModeReplace, data.data(), static_cast<int> (data.size()));
+        XSetSelectionOwner (display, XInternAtom (display, "_XSETTINGS_S0", False), owner, CurrentTime);
+    }
+    XSync (display, False);
+}
+
+class StandaloneScaleTest : public StandaloneSeparateStreamsTest,
+                            public ::testing::WithParamInterface<ScaleCase>
+{
+};
+
+// The window at the desktop's scale: the editor's 720 x 400 and JUCE's title bar and border, all
+// scaled, and never scaled twice.
+TEST_P (StandaloneScaleTest, WindowFollowsTheDesktopScale)
+{
+    const PrivateXServer server;
+    ASSERT_FALSE (server.name().empty()) << "Xvfb did not start";
+    const XConnection x (server.name().c_str());
+    ASSERT_TRUE (x.isOpen()) << server.name();
+    setDesktopScale (x, GetParam());
+
+    auto environment = audioEnvironment (scratch.file ("alsa.conf"), true);
+    environment.emplace_back ("DISPLAY", server.name());
+    StandaloneApp app (home, output, { {}, environment, errors });
+    const auto scale = GetParam().expectedScale;
+    const auto window = waitForAppWindow (x, app, scale);
+    ASSERT_TRUE (window.has_value() && app.isRunning()) << "no window with the editor at " << scale << " times its size" << streams();
+
+    const auto attributes = x.attributes (*window);
+    ASSERT_TRUE (attributes.has_value());
+    EXPECT_GE (attributes->width, std::floor (editorWidth * scale)) << streams();
+    EXPECT_LE (attributes->width, std::ceil ((editorWidth + 20) * scale)) << streams();
+    EXPECT_GE (attributes->height, std::floor ((editorHeight + 20) * scale)) << streams();
+    EXPECT_LE (attributes->height, std::ceil ((editorHeight + 60) * scale)) << streams();
+
+    x.sendDeleteWindow (*window);
+    const auto status = app.waitForExit (quitTimeout);
+    ASSERT_TRUE (status.has_value()) << "still running " << quitTimeout.count() << " s after its window was closed; killed" << streams();
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << describeWaitStatus (*status) << streams();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Desktop,
+    StandaloneScaleTest,
+    ::testing::Values (
+        ScaleCase { "NoResource", std::nullopt, 0, 1.0 },
+        ScaleCase { "Dpi72", 72, 0, 1.0 },
+        ScaleCase { "Dpi144", 144, 0, 1.5 },
+        ScaleCase { "Dpi192", 192, 0, 2.0 },
+        ScaleCase { "Dpi480", 480, 0, 3.0 },
+        ScaleCase { "ScaledByJuceAlone", std::nullopt, 2, 2.0 },
+        ScaleCase { "Dpi192ScaledByJuce", 192, 2, 2.0 },
+        ScaleCase { "Dpi288ScaledByJuce", 288, 2, 3.0 }),
+    caseNamed);
 } // namespace
