@@ -1,14 +1,15 @@
-// The standalone app: JUCE's own standalone application, plus the app's icon on its window.
-// JUCE sets no window icon on Linux, and its application class is final, so this one stands in
-// for it (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) and otherwise keeps its behaviour: the same
-// settings file, window, audio and MIDI set-up and saving on quit.
+// The standalone app: JUCE's own standalone application, plus the app's icon on its window, a
+// command line, a clear end without an X display, saving on SIGTERM and SIGHUP as on Ctrl+C, a
+// notice while no audio device is open, and the desktop's scale. JUCE's application class is
+// final, so this one stands in for it (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) and otherwise
+// keeps its behaviour: the same settings file, window, audio and MIDI set-up and saving on quit.
 #include "standalone/AppIcon.h"
+#include "standalone/AppWindow.h"
+#include "standalone/CommandLine.h"
+#include "standalone/QuitSignals.h"
+#include "standalone/XDesktop.h"
 
-#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include <iostream>
 
 namespace zel::standalone
 {
@@ -17,6 +18,19 @@ namespace
 // Large enough for a dock or task switcher; window managers scale it down themselves.
 constexpr int windowIconSize = 128;
 constexpr int titleBarIconSize = 32;
+
+constexpr int exitNoDisplay = 1;
+constexpr int exitUsage = 2;
+
+// JUCE may already have scaled the display (XSETTINGS' Gdk/WindowScalingFactor); only what the
+// desktop asks beyond that is added, in this app only: a plug-in follows its host.
+void followDesktopScale (double desktopScale)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto extra = desktopScale / (display != nullptr ? display->scale : 1.0);
+    if (extra > 1.0)
+        juce::Desktop::getInstance().setGlobalScaleFactor (static_cast<float> (extra));
+}
 
 class StandaloneApp final : public juce::JUCEApplication
 {
@@ -37,15 +51,44 @@ public:
 
     void initialise (const juce::String&) override
     {
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        const auto commandLine = parseCommandLine (getCommandLineParameterArray());
+        switch (commandLine.action)
         {
-            pluginHolder = createPluginHolder();
-            return;
+            case CommandLine::Action::printHelp:
+                std::cout << helpText() << std::flush;
+                quit();
+                return;
+            case CommandLine::Action::printVersion:
+                std::cout << versionText() << std::flush;
+                quit();
+                return;
+            case CommandLine::Action::usageError:
+                fail (exitUsage, commandLine.problem);
+                return;
+            case CommandLine::Action::run:
+                break;
         }
 
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(),
-                                                                     juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                                                                     createPluginHolder());
+        // Without a display JUCE would run on with no window, silently, for ever.
+        const auto desktop = probeXDesktop();
+        if (desktop.problem.isNotEmpty())
+        {
+            fail (exitNoDisplay, desktop.problem);
+            return;
+        }
+        // JUCE loads the X libraries itself, and more of them than Xlib alone.
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            fail (exitNoDisplay, "no X display: JUCE could not use DISPLAY '" + juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) + "'");
+            return;
+        }
+        followDesktopScale (desktop.scale);
+
+        quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+
+        mainWindow = std::make_unique<AppWindow> (getApplicationName(),
+                                                  juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                                                  std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false));
         mainWindow->setIcon (appIcon (titleBarIconSize));
         if (auto* peer = mainWindow->getPeer())
             peer->setIcon (appIcon (windowIconSize));
@@ -54,16 +97,13 @@ public:
 
     void shutdown() override
     {
-        pluginHolder = nullptr;
         mainWindow = nullptr;
+        quitSignals = nullptr;
         appProperties.saveIfNeeded();
     }
 
     void systemRequestedQuit() override
     {
-        if (pluginHolder != nullptr)
-            pluginHolder->savePluginState();
-
         if (mainWindow != nullptr)
             mainWindow->pluginHolder->savePluginState();
 
@@ -82,14 +122,16 @@ public:
     }
 
 private:
-    std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder()
+    void fail (int exitCode, const juce::String& problem)
     {
-        return std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false);
+        std::cerr << "zelpad-standalone: " << problem << std::endl;
+        setApplicationReturnValue (exitCode);
+        quit();
     }
 
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
-    std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+    std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<AppWindow> mainWindow;
 };
 } // namespace
 } // namespace zel::standalone

@@ -14,16 +14,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -66,22 +70,37 @@ juce::String describeWaitStatus (int status)
     return "ended with wait status " + juce::String (status);
 }
 
+// How the app is started, besides its home: its arguments, changes to its environment, and
+// where its standard error goes (with its standard output unless given a file of its own).
+struct Launch
+{
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment; // a value, or unset
+    std::optional<juce::File> errors;
+};
+
 // The built app, started with a home folder of its own: JUCE's wrapper keeps its settings in
 // ~/.config, and the tests must neither read nor change the user's.
 class StandaloneApp
 {
 public:
-    StandaloneApp (const juce::File& home, const juce::File& log)
+    StandaloneApp (const juce::File& home, const juce::File& log, const Launch& launch = {})
     {
         // Unset, the XDG folders default to inside HOME; set, they would lead back to the user's.
         std::vector<std::string> environment { "HOME=" + home.getFullPathName().toStdString() };
+        const auto isChanged = [&] (const std::string& name) {
+            return std::any_of (launch.environment.begin(), launch.environment.end(), [&] (const auto& change) { return change.first == name; });
+        };
         for (auto** variable = environ; *variable != nullptr; ++variable)
         {
             const std::string entry (*variable);
             const auto name = entry.substr (0, entry.find ('='));
-            if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_CACHE_HOME" && name != "XDG_DATA_HOME" && name != "XDG_STATE_HOME")
+            if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_CACHE_HOME" && name != "XDG_DATA_HOME" && name != "XDG_STATE_HOME" && ! isChanged (name))
                 environment.push_back (entry);
         }
+        for (const auto& [name, value] : launch.environment)
+            if (value)
+                environment.push_back (name + "=" + *value);
 
         std::vector<char*> environmentPointers;
         for (auto& entry : environment)
@@ -89,16 +108,25 @@ public:
         environmentPointers.push_back (nullptr);
 
         std::string path (ZELPAD_STANDALONE_APP);
-        char* arguments[] { path.data(), nullptr };
+        auto arguments = launch.arguments;
+        arguments.insert (arguments.begin(), path);
+        std::vector<char*> argumentPointers;
+        for (auto& argument : arguments)
+            argumentPointers.push_back (argument.data());
+        argumentPointers.push_back (nullptr);
 
         const auto logPath = log.getFullPathName().toStdString();
+        const auto errorsPath = launch.errors ? launch.errors->getFullPathName().toStdString() : std::string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (launch.errors)
+            posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        else
+            posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
         posix_spawn_file_actions_addclose (&actions, STDIN_FILENO);
 
-        if (posix_spawn (&pid, path.c_str(), &actions, nullptr, arguments, environmentPointers.data()) != 0)
+        if (posix_spawn (&pid, path.c_str(), &actions, nullptr, argumentPointers.data(), environmentPointers.data()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy (&actions);
     }
@@ -149,8 +177,8 @@ class XConnection
 public:
     // Windows come and go while the tree is walked; Xlib's default handler would end the test
     // process on the first BadWindow.
-    XConnection()
-        : display (XOpenDisplay (nullptr)),
+    explicit XConnection (const char* name = nullptr)
+        : display (XOpenDisplay (name)),
           previousHandler (XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; }))
     {
     }
@@ -224,6 +252,56 @@ public:
                              static_cast<juce::uint8> (colour.green >> 8),
                              static_cast<juce::uint8> (colour.blue >> 8));
     }
+
+    // What the X server shows of `area` of the window; an invalid image if it cannot be read.
+    juce::Image capture (Window window, juce::Rectangle<int> area) const
+    {
+        const auto windowAttributes = attributes (window);
+        if (! windowAttributes || windowAttributes->visual->c_class != TrueColor)
+            return {};
+
+        auto* image = XGetImage (display, window, area.getX(), area.getY(), static_cast<unsigned int> (area.getWidth()), static_cast<unsigned int> (area.getHeight()), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+
+        const auto channel = [] (unsigned long pixel, unsigned long mask) {
+            const auto shift = __builtin_ctzl (mask);
+            return static_cast<juce::uint8> (((pixel & mask) >> shift) * 255 / (mask >> shift));
+        };
+        const auto* visual = windowAttributes->visual;
+        juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (image, x, y);
+                result.setPixelAt (x, y, juce::Colour (channel (pixel, visual->red_mask), channel (pixel, visual->green_mask), channel (pixel, visual->blue_mask)));
+            }
+        XDestroyImage (image);
+        return result;
+    }
+
+    // A click of the left button at `position`, delivered to the app that made the window as
+    // the server would deliver the user's.
+    void click (Window window, juce::Point<int> position) const
+    {
+        for (const auto type : { ButtonPress, ButtonRelease })
+        {
+            XEvent event {};
+            event.xbutton.type = type;
+            event.xbutton.window = window;
+            event.xbutton.root = DefaultRootWindow (display);
+            event.xbutton.x = position.x;
+            event.xbutton.y = position.y;
+            event.xbutton.button = Button1;
+            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            event.xbutton.same_screen = True;
+            event.xbutton.time = CurrentTime;
+            XSendEvent (display, window, False, NoEventMask, &event);
+        }
+        XFlush (display);
+    }
+
+    ::Display* handle() const { return display; }
 
     struct Icon
     {
@@ -378,6 +456,43 @@ bool storePluginState (const juce::File& settings, const juce::ValueTree& state)
     return xml->writeTo (settings);
 }
 
+// Where the editor is in a window of the given size: at the bottom, centred between the side borders.
+juce::Rectangle<int> editorArea (int windowWidth, int windowHeight, double scale = 1.0)
+{
+    const auto width = juce::roundToInt (editorWidth * scale);
+    const auto height = juce::roundToInt (editorHeight * scale);
+    const auto border = (windowWidth - width) / 2;
+    return { border, windowHeight - border - height, width, height };
+}
+
+// The app's window once it is on the screen at its size, the editor drawn at the bottom; nothing
+// if it never got there. JUCE maps its window first and sizes it after, in steps: at 1 x 1 or
+// 128 x 128, then without the notice above the editor, then with it.
+std::optional<Window> waitForAppWindow (const XConnection& x, StandaloneApp& app, double scale = 1.0)
+{
+    std::optional<Window> settled;
+    waitUntil ([&] {
+        if (! app.isRunning())
+            return true;
+        const auto window = x.findWindow ("ZEL PAD", app.id());
+        const auto attributes = window ? x.attributes (*window) : std::nullopt;
+        if (! attributes || attributes->map_state != IsViewable || attributes->width < editorWidth * scale)
+            return false;
+
+        const auto inset = editorArea (attributes->width, attributes->height, scale).reduced (juce::roundToInt (4 * scale));
+        for (const auto& corner : { inset.getTopLeft(), inset.getTopRight(), inset.getBottomLeft(), inset.getBottomRight() })
+        {
+            const auto colour = x.pixel (*window, corner);
+            if (! colour || ! near (*colour, editorBackground))
+                return false;
+        }
+        settled = window;
+        return true;
+    },
+               startTimeout);
+    return settled;
+}
+
 class StandaloneAppTest : public ::testing::Test
 {
 protected:
@@ -392,24 +507,7 @@ protected:
 
     juce::String log() const { return "\napp output:\n" + logFile.loadFileAsString(); }
 
-    // The app's window once it is on the screen at full width; nothing if it never got there.
-    std::optional<Window> waitForWindow (StandaloneApp& app) const
-    {
-        std::optional<Window> mapped;
-        waitUntil ([&] {
-            if (! app.isRunning())
-                return true;
-            const auto window = x.findWindow ("ZEL PAD", app.id());
-            const auto attributes = window ? x.attributes (*window) : std::nullopt;
-            // Under a sanitizer the window is sometimes mapped at 128 x 128 for a
-            // moment before it takes its size; the editor's size is the one to judge.
-            if (attributes && attributes->map_state == IsViewable && attributes->width >= editorWidth)
-                mapped = window;
-            return mapped.has_value();
-        },
-                   startTimeout);
-        return mapped;
-    }
+    std::optional<Window> waitForWindow (StandaloneApp& app) const { return waitForAppWindow (x, app); }
 
     // Closes the window as a window manager does when the user clicks its close button, and
     // requires the app to end by itself, cleanly.
@@ -555,4 +653,477 @@ TEST_F (StandaloneAppTest, QuitsCleanlyOnInterrupt)
     ASSERT_NE (xml, nullptr) << settings.getFullPathName() << log();
     EXPECT_NE (xml->getChildByAttribute ("name", "windowX"), nullptr) << xml->toString();
 }
+
+// A table's test, named by its row.
+struct
+{
+    template <typename Case>
+    std::string operator() (const ::testing::TestParamInfo<Case>& test) const
+    {
+        return test.param.name;
+    }
+} constexpr caseNamed;
+
+// The app run apart from the shared display, its standard output and error in files of their own.
+class StandaloneSeparateStreamsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (home.createDirectory()); }
+
+    // How the app ended, if it did within the time it may take to quit.
+    std::optional<int> run (std::vector<std::string> arguments, std::optional<std::string> display)
+    {
+        StandaloneApp app (home, output, { std::move (arguments), { { "DISPLAY", std::move (display) } }, errors });
+        if (! app.started())
+            return std::nullopt;
+        return app.waitForExit (quitTimeout);
+    }
+
+    juce::StringArray errorLines() const { return juce::StringArray::fromLines (errors.loadFileAsString().trimEnd()); }
+
+    juce::String streams() const { return "\nstdout:\n" + output.loadFileAsString() + "\nstderr:\n" + errors.loadFileAsString(); }
+
+    // Nothing in the home folder: no settings read back or written.
+    bool homeIsEmpty() const { return juce::RangedDirectoryIterator (home, true, "*", juce::File::findFilesAndDirectories) == juce::RangedDirectoryIterator(); }
+
+    zel::test::ScratchFolder scratch;
+    const juce::File home = scratch.file ("home");
+    const juce::File output = scratch.file ("stdout");
+    const juce::File errors = scratch.file ("stderr");
+};
+
+struct CommandLineCase
+{
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> printed; // on standard output, which a usage error leaves empty
+    const char* complaint; // on standard error's one line, for a usage error
+};
+
+class StandaloneCommandLineTest : public StandaloneSeparateStreamsTest,
+                                  public ::testing::WithParamInterface<CommandLineCase>
+{
+};
+
+// Answered with no display and no sound: DISPLAY is unset.
+TEST_P (StandaloneCommandLineTest, AnswersWithoutOpeningAWindow)
+{
+    const auto& expected = GetParam();
+    const auto status = run (expected.arguments, std::nullopt);
+    ASSERT_TRUE (status.has_value()) << "still running " << quitTimeout.count() << " s on; killed" << streams();
+    ASSERT_TRUE (WIFEXITED (*status)) << describeWaitStatus (*status) << streams();
+    EXPECT_EQ (WEXITSTATUS (*status), expected.exitCode) << streams();
+
+    const auto printed = output.loadFileAsString();
+    for (const auto& text : expected.printed)
+        EXPECT_TRUE (printed.contains (text)) << "no \"" << text << "\"" << streams();
+
+    if (expected.complaint == nullptr)
+    {
+        EXPECT_EQ (errors.loadFileAsString(), "");
+    }
+    else
+    {
+        EXPECT_EQ (printed, "");
+        const auto lines = errorLines();
+        ASSERT_EQ (lines.size(), 1) << streams();
+        EXPECT_TRUE (lines[0].startsWith ("zelpad-standalone: ")) << lines[0];
+        EXPECT_TRUE (lines[0].contains (expected.complaint)) << lines[0];
+    }
+    EXPECT_TRUE (homeIsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Arguments,
+    StandaloneCommandLineTest,
+    ::testing::Values (
+        CommandLineCase { "Help", { "--help" }, 0, { "Usage: zelpad-standalone", "pad synthesiser", "~/.config/ZEL PAD.settings", "--help", "--version", "DISPLAY" }, nullptr },
+        CommandLineCase { "ShortHelp", { "-h" }, 0, { "Usage: zelpad-standalone" }, nullptr },
+        CommandLineCase { "Version", { "--version" }, 0, { "zelpad-standalone " ZELPAD_VERSION ", the standalone app of ZEL PAD by ZEL Audio\n" }, nullptr },
+        CommandLineCase { "UnknownOption", { "--fullscreen" }, 2, {}, "'--fullscreen'" },
+        CommandLineCase { "UnknownOptionBeforeHelp", { "-x", "--help" }, 2, {}, "'-x'" },
+        CommandLineCase { "Argument", { "song.mid" }, 2, {}, "'song.mid'" }),
+    caseNamed);
+
+// A display name no X server answers to on this machine.
+std::string unansweredDisplay()
+{
+    for (int number = 500;; ++number)
+    {
+        const auto socket = juce::File ("/tmp/.X11-unix/X" + juce::String (number));
+        const auto lock = juce::File ("/tmp/.X" + juce::String (number) + "-lock");
+        if (! socket.exists() && ! lock.exists())
+            return ":" + std::to_string (number);
+    }
+}
+
+struct NoDisplayCase
+{
+    const char* name;
+    bool displaySet;
+};
+
+class StandaloneNoDisplayTest : public StandaloneSeparateStreamsTest,
+                                public ::testing::WithParamInterface<NoDisplayCase>
+{
+};
+
+// Without a display there is no app to show: one line says why, and it ends at once.
+TEST_P (StandaloneNoDisplayTest, SaysSoAndEnds)
+{
+    const auto status = run ({}, GetParam().displaySet ? std::optional<std::string> (unansweredDisplay()) : std::nullopt);
+    ASSERT_TRUE (status.has_value()) << "still running " << quitTimeout.count() << " s on with no X display; killed" << streams();
+    ASSERT_TRUE (WIFEXITED (*status)) << describeWaitStatus (*status) << streams();
+    EXPECT_EQ (WEXITSTATUS (*status), 1) << streams();
+    EXPECT_EQ (output.loadFileAsString(), "");
+    const auto lines = errorLines();
+    ASSERT_EQ (lines.size(), 1) << streams();
+    EXPECT_TRUE (lines[0].startsWith ("zelpad-standalone: no X display: ")) << lines[0];
+    EXPECT_TRUE (lines[0].contains ("DISPLAY")) << lines[0];
+    EXPECT_TRUE (homeIsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Display, StandaloneNoDisplayTest, ::testing::Values (NoDisplayCase { "Unset", false }, NoDisplayCase { "NoServerThere", true }), caseNamed);
+
+struct QuitSignal
+{
+    const char* name;
+    int number;
+};
+
+class StandaloneQuitSignalTest : public StandaloneAppTest,
+                                 public ::testing::WithParamInterface<QuitSignal>
+{
+};
+
+// Ctrl+C, a session manager's logout and a closed terminal: each saves what closing the window
+// saves, then the app ends cleanly.
+TEST_P (StandaloneQuitSignalTest, SavesTheSettingsAndQuitsCleanly)
+{
+    StandaloneApp app (home, logFile);
+    const auto window = waitForWindow (app);
+    ASSERT_TRUE (window.has_value() && app.isRunning()) << log();
+    ASSERT_FALSE (settings.exists());
+
+    app.sendSignal (GetParam().number);
+    const auto status = app.waitForExit (quitTimeout);
+    ASSERT_TRUE (status.has_value()) << "still running " << quitTimeout.count() << " s after " << GetParam().name << "; killed" << log();
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << describeWaitStatus (*status) << log();
+
+    const auto xml = juce::parseXMLIfTagMatches (settings, "PROPERTIES");
+    ASSERT_NE (xml, nullptr) << settings.getFullPathName() << log();
+    EXPECT_EQ (savedPluginState (settings).getType().toString().toStdString(), "PARAMETERS") << "the plug-in's state was not saved\n"
+                                                                                             << xml->toString();
+    for (const auto* name : { "audioSetup", "windowX", "windowY" })
+        EXPECT_NE (xml->getChildByAttribute ("name", name), nullptr) << name << " was not saved\n"
+                                                                     << xml->toString();
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, StandaloneQuitSignalTest, ::testing::Values (QuitSignal { "SIGINT", SIGINT }, QuitSignal { "SIGTERM", SIGTERM }, QuitSignal { "SIGHUP", SIGHUP }), caseNamed);
+
+// The notice the app shows between its title bar and the editor while no audio device is open.
+const juce::Colour noticeBackground { 0xffe8b24c };
+constexpr int noticeHeight = 30;
+constexpr int noticeTextIndent = 10;
+constexpr float noticeTextSize = 15.0f;
+const juce::String noticeText = juce::CharPointer_UTF8 ("No audio output: no sound card could be opened. Choose one in Settings\xe2\x80\xa6");
+
+// What the app finds to play through, whatever the machine has: with a sound card, ALSA's null
+// device as the default (it opens and plays into nothing); without, an empty ALSA configuration.
+// JACK finds no server either way.
+std::vector<std::pair<std::string, std::optional<std::string>>> audioEnvironment (const juce::File& alsaConfiguration, bool soundCard)
+{
+    alsaConfiguration.replaceWithText (soundCard ? "pcm.!default {\n    type null\n}\n" : "");
+    return { { "ALSA_CONFIG_PATH", alsaConfiguration.getFullPathName().toStdString() },
+             { "JACK_DEFAULT_SERVER", "zelpad-test-no-server" } };
+}
+
+// The runs of columns in which something is drawn over `background`, left to right, leaving
+// out the top and bottom rows; runs fewer than `gap` columns apart are one.
+std::vector<juce::Range<int>> inkedRuns (const juce::Image& image, juce::Colour background, int gap)
+{
+    constexpr int edge = 3;
+    constexpr int tolerance = 40;
+    std::vector<juce::Range<int>> runs;
+    for (int column = 0; column < image.getWidth(); ++column)
+    {
+        bool inked = false;
+        for (int row = edge; row < image.getHeight() - edge && ! inked; ++row)
+            inked = ! near (image.getPixelAt (column, row), background, tolerance);
+        if (! inked)
+            continue;
+        if (! runs.empty() && column - runs.back().getEnd() < gap)
+            runs.back().setEnd (column + 1);
+        else
+            runs.emplace_back (column, column + 1);
+    }
+    return runs;
+}
+
+struct AudioCase
+{
+    const char* name;
+    bool soundCard;
+};
+
+class StandaloneNoticeTest : public StandaloneAppTest,
+                             public ::testing::WithParamInterface<AudioCase>
+{
+};
+
+// Where the notice is in a window of the given size: between the title bar and the editor, as
+// wide as the editor.
+juce::Rectangle<int> noticeArea (const XWindowAttributes& window)
+{
+    const auto editor = editorArea (window.width, window.height);
+    return editor.withY (editor.getY() - noticeHeight).withHeight (noticeHeight);
+}
+
+TEST_P (StandaloneNoticeTest, SaysWhyNothingSoundsOnlyWhileNoDeviceIsOpen)
+{
+    StandaloneApp app (home, logFile, { {}, audioEnvironment (scratch.file ("alsa.conf"), GetParam().soundCard), {} });
+    const auto window = waitForWindow (app);
+    ASSERT_TRUE (window.has_value() && app.isRunning()) << log();
+
+    const auto attributes = x.attributes (*window);
+    ASSERT_TRUE (attributes.has_value());
+    const auto notice = noticeArea (*attributes);
+    const auto size = juce::String (attributes->width) + " x " + juce::String (attributes->height);
+
+    if (GetParam().soundCard)
+    {
+        EXPECT_LT (notice.getY(), 0) << "room for a notice above the editor in a " << size << " window" << log();
+        closeAndExpectCleanExit (app, *window);
+        return;
+    }
+
+    ASSERT_GE (notice.getY(), 16) << "no room for a notice below the title bar in a " << size << " window" << log();
+    const auto showsNotice = [&] {
+        const auto colour = x.pixel (*window, notice.getTopLeft().translated (2, 2));
+        return colour && near (*colour, noticeBackground);
+    };
+    waitUntil (showsNotice, startTimeout);
+    ASSERT_TRUE (showsNotice()) << "no notice above the editor" << log();
+
+    // One line of text at its left, at the size it is set in, then the settings button.
+    const auto shown = x.capture (*window, notice);
+    ASSERT_TRUE (shown.isValid());
+    const auto runs = inkedRuns (shown, noticeBackground, 24);
+    ASSERT_EQ (runs.size(), 2u) << "expected the text and the button";
+    const auto expectedTextWidth = juce::GlyphArrangement::getStringWidth (juce::Font (juce::FontOptions (noticeTextSize)), noticeText);
+    EXPECT_NEAR (runs[0].getStart(), noticeTextIndent, 3);
+    EXPECT_NEAR (runs[0].getLength(), expectedTextWidth, 5) << "the text drawn is not \"" << noticeText << "\" at " << noticeTextSize << " px";
+    EXPECT_GE (runs[1].getLength(), 60) << "no settings button at the notice's right";
+    EXPECT_GE (runs[1].getEnd(), editorWidth - 10);
+
+    closeAndExpectCleanExit (app, *window);
+}
+
+INSTANTIATE_TEST_SUITE_P (Audio, StandaloneNoticeTest, ::testing::Values (AudioCase { "NoSoundCard", false }, AudioCase { "SoundCard", true }), caseNamed);
+
+// The notice's button opens JUCE's audio settings, and a quit signal still ends the app with the
+// dialog open.
+TEST_F (StandaloneAppTest, TheNoticeOpensTheAudioSettings)
+{
+    StandaloneApp app (home, logFile, { {}, audioEnvironment (scratch.file ("alsa.conf"), false), {} });
+    const auto window = waitForWindow (app);
+    ASSERT_TRUE (window.has_value() && app.isRunning()) << log();
+
+    const auto attributes = x.attributes (*window);
+    ASSERT_TRUE (attributes.has_value());
+    const auto notice = noticeArea (*attributes);
+    ASSERT_TRUE (waitUntil ([&] {
+        const auto colour = x.pixel (*window, notice.getTopLeft().translated (2, 2));
+        return colour && near (*colour, noticeBackground);
+    },
+                            startTimeout))
+        << "no notice above the editor" << log();
+
+    const auto button = notice.getTopRight().translated (-40, noticeHeight / 2);
+    x.click (*window, button);
+    std::optional<Window> dialog;
+    waitUntil ([&] {
+        dialog = x.findWindow ("Audio/MIDI Settings", app.id());
+        return dialog.has_value();
+    },
+               startTimeout);
+    ASSERT_TRUE (dialog.has_value()) << "no Audio/MIDI Settings window after a click on " << button.toString() << log();
+
+    app.sendSignal (SIGTERM);
+    const auto status = app.waitForExit (quitTimeout);
+    ASSERT_TRUE (status.has_value()) << "still running " << quitTimeout.count() << " s after SIGTERM with the settings open; killed" << log();
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << describeWaitStatus (*status) << log();
+    EXPECT_EQ (savedPluginState (settings).getType().toString().toStdString(), "PARAMETERS") << log();
+}
+
+// An X server of the test's own: the desktop's scale is set on it (resources, XSETTINGS) and
+// must not reach other tests, and the screen is large enough for a window three times its size.
+class PrivateXServer
+{
+public:
+    PrivateXServer()
+    {
+        int ready[2] {};
+        if (pipe2 (ready, O_CLOEXEC) != 0)
+            return;
+
+        // -displayfd: the server takes a free display itself and writes its number when it
+        // accepts connections. -noreset: it keeps what is set on it when the test's connection
+        // is its only client and closes.
+        std::vector<std::string> arguments { "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", "2400x1600x24" };
+        std::vector<char*> argumentPointers;
+        for (auto& argument : arguments)
+            argumentPointers.push_back (argument.data());
+        argumentPointers.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, ready[1], 3);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp (&pid, "Xvfb", &actions, nullptr, argumentPointers.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy (&actions);
+        close (ready[1]);
+
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + startTimeout;
+        while (pid > 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            pollfd readable { ready[0], POLLIN, 0 };
+            if (poll (&readable, 1, 100) <= 0)
+                continue;
+            char c = 0;
+            if (read (ready[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close (ready[0]);
+        if (! number.empty())
+            displayName = ":" + number;
+    }
+
+    ~PrivateXServer()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGTERM);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    // Empty if the server did not start.
+    const std::string& name() const { return displayName; }
+
+private:
+    pid_t pid = -1;
+    std::string displayName;
+
+    JUCE_DECLARE_NON_COPYABLE (PrivateXServer)
+};
+
+struct ScaleCase
+{
+    const char* name;
+    std::optional<int> dpi; // Xft.dpi among the server's resources
+    int windowScalingFactor; // Gdk/WindowScalingFactor in XSETTINGS, applied by JUCE; 0 for none
+    double expectedScale;
+};
+
+// Sets the desktop's scale on the server as desktops do: Xft.dpi in RESOURCE_MANAGER on the root
+// window (what xrdb writes, and KDE and GNOME), and an XSETTINGS manager owning _XSETTINGS_S0.
+// JUCE reads XSETTINGS' scale for the displays RandR lists once a window manager has published
+// the work area.
+void setDesktopScale (const XConnection& x, const ScaleCase& scale)
+{
+    auto* display = x.handle();
+    const auto root = DefaultRootWindow (display);
+
+    // A bare server has none of the window manager's atoms, and JUCE fails on the first it looks up.
+    for (const auto* atom : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+                              "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+        XInternAtom (display, atom, False);
+
+    if (scale.dpi)
+    {
+        const auto resources = "Xft.dpi:\t" + std::to_string (*scale.dpi) + "\n";
+        XChangeProperty (display, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*> (resources.data()), static_cast<int> (resources.size()));
+    }
+
+    if (scale.windowScalingFactor > 0)
+    {
+        const long workArea[] { 0, 0, DisplayWidth (display, 0), DisplayHeight (display, 0) };
+        XChangeProperty (display, root, XInternAtom (display, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (workArea), 4);
+
+        // Little-endian: byte order, padding, serial, one setting; then the integer setting:
+        // type, padding, name length, name padded to four bytes, its serial and its value.
+        const std::string name = "Gdk/WindowScalingFactor";
+        std::vector<unsigned char> data { 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0 };
+        const auto add32 = [&] (juce::uint32 value) {
+            for (int shift = 0; shift < 32; shift += 8)
+                data.push_back (static_cast<unsigned char> (value >> shift));
+        };
+        data.insert (data.end(), { 0, 0, static_cast<unsigned char> (name.size()), 0 });
+        data.insert (data.end(), name.begin(), name.end());
+        data.resize ((data.size() + 3) & ~size_t (3), 0);
+        add32 (1);
+        add32 (static_cast<juce::uint32> (scale.windowScalingFactor));
+
+        const auto owner = XCreateSimpleWindow (display, root, 0, 0, 1, 1, 0, 0, 0);
+        const auto settingsAtom = XInternAtom (display, "_XSETTINGS_SETTINGS", False);
+        XChangeProperty (display, owner, settingsAtom, settingsAtom, 8, PropModeReplace, data.data(), static_cast<int> (data.size()));
+        XSetSelectionOwner (display, XInternAtom (display, "_XSETTINGS_S0", False), owner, CurrentTime);
+    }
+    XSync (display, False);
+}
+
+class StandaloneScaleTest : public StandaloneSeparateStreamsTest,
+                            public ::testing::WithParamInterface<ScaleCase>
+{
+};
+
+// The window at the desktop's scale: the editor's 720 x 400 and JUCE's title bar and border, all
+// scaled, and never scaled twice.
+TEST_P (StandaloneScaleTest, WindowFollowsTheDesktopScale)
+{
+    const PrivateXServer server;
+    ASSERT_FALSE (server.name().empty()) << "Xvfb did not start";
+    const XConnection x (server.name().c_str());
+    ASSERT_TRUE (x.isOpen()) << server.name();
+    setDesktopScale (x, GetParam());
+
+    auto environment = audioEnvironment (scratch.file ("alsa.conf"), true);
+    environment.emplace_back ("DISPLAY", server.name());
+    StandaloneApp app (home, output, { {}, environment, errors });
+    const auto scale = GetParam().expectedScale;
+    const auto window = waitForAppWindow (x, app, scale);
+    ASSERT_TRUE (window.has_value() && app.isRunning()) << "no window with the editor at " << scale << " times its size" << streams();
+
+    const auto attributes = x.attributes (*window);
+    ASSERT_TRUE (attributes.has_value());
+    EXPECT_GE (attributes->width, std::floor (editorWidth * scale)) << streams();
+    EXPECT_LE (attributes->width, std::ceil ((editorWidth + 20) * scale)) << streams();
+    EXPECT_GE (attributes->height, std::floor ((editorHeight + 20) * scale)) << streams();
+    EXPECT_LE (attributes->height, std::ceil ((editorHeight + 60) * scale)) << streams();
+
+    x.sendDeleteWindow (*window);
+    const auto status = app.waitForExit (quitTimeout);
+    ASSERT_TRUE (status.has_value()) << "still running " << quitTimeout.count() << " s after its window was closed; killed" << streams();
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << describeWaitStatus (*status) << streams();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Desktop,
+    StandaloneScaleTest,
+    ::testing::Values (
+        ScaleCase { "NoResource", std::nullopt, 0, 1.0 },
+        ScaleCase { "Dpi72", 72, 0, 1.0 },
+        ScaleCase { "Dpi144", 144, 0, 1.5 },
+        ScaleCase { "Dpi192", 192, 0, 2.0 },
+        ScaleCase { "Dpi480", 480, 0, 3.0 },
+        ScaleCase { "ScaledByJuceAlone", std::nullopt, 2, 2.0 },
+        ScaleCase { "Dpi192ScaledByJuce", 192, 2, 2.0 },
+        ScaleCase { "Dpi288ScaledByJuce", 288, 2, 3.0 }),
+    caseNamed);
 } // namespace
