@@ -136,6 +136,7 @@ bench: build
 
 screenshot: build
 	$(with_display) $(BUILD_DIR)/tools/zelpad screenshot --plugin "$(bundle)" --program 2 --note 60:100 --note 64:100 --note 67:100 --out docs/editor.png
+	$(with_display) scripts/preset-menu-picture.sh $(BUILD_DIR)/tools/zelpad_preset_menu_picture docs/preset-menu.png
 
 # The README's picture of the demo: its partials drifting, as sox draws them.
 spectrogram: demo

@@ -53,7 +53,7 @@ int main()
     processor.setCurrentProgram (1);
 
     const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    editor->setTopLevelPosition (40, 40);
+    editor->setTopLeftPosition (40, 40);
     editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     editor->setVisible (true);
 
