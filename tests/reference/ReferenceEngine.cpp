@@ -1,94 +1,109 @@
 #include "tests/reference/ReferenceEngine.h"
 
-#include "plugin/PadSound.h"
-#include "plugin/ParameterTable.h"
-#include "tests/reference/ReferenceVoice.h"
-
 namespace zel::reference
 {
+namespace
+{
+// The instrument's one sound: every note on every channel.
+class EveryNote : public juce::SynthesiserSound
+{
+public:
+    bool appliesToNote (int) override { return true; }
+    bool appliesToChannel (int) override { return true; }
+};
+
+constexpr int polyphony = 8;
+} // namespace
+
 ReferenceEngine::ReferenceEngine()
 {
-    voiceParams.bright = &parameter ("bright");
-    voiceParams.motion = &parameter ("motion");
-    voiceParams.shimmer = &parameter ("shimmer");
-    voiceParams.odd = &parameter ("odd");
-    voiceParams.attack = &parameter ("attack");
-    voiceParams.release = &parameter ("release");
+    // The nine identifiers, in the order the host lists them.
+    for (const char* id : { "bright", "motion", "shimmer", "odd", "attack", "release", "space", "drive", "volume" })
+        values.try_emplace (id, 0.0f);
 
-    synth.addSound (new PadSound());
-    for (int i = 0; i < numVoices; ++i)
-        synth.addVoice (new ReferenceVoice (&voiceParams));
+    const ReferenceVoice::Controls controls { &values.at ("bright"), &values.at ("motion"), &values.at ("shimmer"),
+                                              &values.at ("odd"), &values.at ("attack"), &values.at ("release") };
+    synth.addSound (new EveryNote());
+    for (int i = 0; i < polyphony; ++i)
+        synth.addReferenceVoice (new ReferenceVoice (controls));
     synth.setNoteStealingEnabled (true);
 }
 
-std::atomic<float>& ReferenceEngine::parameter (const juce::String& id)
-{
-    for (size_t i = 0; i < values.size(); ++i)
-        if (id == Params::table[i].id)
-            return values[i];
-    jassertfalse;
-    return values[0];
-}
+void ReferenceEngine::setParameter (const juce::String& id, float newValue) { values.at (id).store (newValue); }
 
-void ReferenceEngine::setParameter (const juce::String& id, float value) { parameter (id).store (value); }
+float ReferenceEngine::value (const char* id) const { return values.at (id).load(); }
 
 void ReferenceEngine::prepare (double sampleRate)
 {
     synth.setCurrentPlaybackSampleRate (sampleRate);
-    for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (auto* voice = dynamic_cast<ReferenceVoice*> (synth.getVoice (i)))
-            voice->prepare (sampleRate);
-    chain.prepare (sampleRate, parameter ("space").load(), parameter ("drive").load(), parameter ("volume").load());
+    synth.prepareVoices (sampleRate);
+    chain.prepare (sampleRate, value ("space"), value ("drive"), value ("volume"));
 }
 
 void ReferenceEngine::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
-    const int numSamples = buffer.getNumSamples();
     buffer.clear();
-    synth.renderedUpTo = 0;
-    synth.soundOffPositions.clear();
-    synth.renderNextBlock (buffer, midi, 0, numSamples);
 
     // From each All Sound Off on, the chain starts again from silence.
-    int start = 0;
-    for (const int position : synth.soundOffPositions)
+    int from = 0;
+    for (const int silencedFrom : synth.render (buffer, midi))
     {
-        applyChain (buffer, start, position);
+        runChain (buffer, from, silencedFrom);
         chain.silence();
-        start = position;
+        from = silencedFrom;
     }
-    applyChain (buffer, start, numSamples);
+    runChain (buffer, from, buffer.getNumSamples());
 }
 
-void ReferenceEngine::applyChain (juce::AudioBuffer<float>& buffer, int startSample, int endSample)
+void ReferenceEngine::runChain (juce::AudioBuffer<float>& buffer, int from, int to)
 {
-    const int numOutputs = buffer.getNumChannels();
-    const int numSamples = endSample - startSample;
-    juce::AudioBuffer<float> segment (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), startSample, numSamples);
-    chain.applySpace (segment, numSamples, numOutputs, parameter ("space").load());
-    chain.applyDrive (segment, numSamples, parameter ("drive").load());
-    chain.applyDcBlocker (segment, numSamples, numOutputs);
-    chain.applyVolume (segment, numSamples, numOutputs, parameter ("volume").load());
+    const int outputs = buffer.getNumChannels();
+    const int length = to - from;
+    juce::AudioBuffer<float> stretch (buffer.getArrayOfWritePointers(), outputs, from, length);
+    chain.applySpace (stretch, length, outputs, value ("space"));
+    chain.applyDrive (stretch, length, value ("drive"));
+    chain.applyDcBlocker (stretch, length, outputs);
+    chain.applyVolume (stretch, length, outputs, value ("volume"));
+}
+
+void ReferenceEngine::Synthesiser::addReferenceVoice (ReferenceVoice* voice)
+{
+    referenceVoices.push_back (voice);
+    addVoice (voice);
+}
+
+void ReferenceEngine::Synthesiser::prepareVoices (double sampleRate)
+{
+    for (auto* voice : referenceVoices)
+        voice->prepare (sampleRate);
+}
+
+std::vector<int> ReferenceEngine::Synthesiser::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+{
+    renderedTo = 0;
+    silencedAt.clear();
+    renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
+    return silencedAt;
 }
 
 void ReferenceEngine::Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
     juce::Synthesiser::renderVoices (buffer, startSample, numSamples);
-    renderedUpTo = startSample + numSamples;
+    renderedTo = startSample + numSamples;
 }
 
 void ReferenceEngine::Synthesiser::handleMidiEvent (const juce::MidiMessage& message)
 {
-    if (message.isAllSoundOff())
+    if (! message.isAllSoundOff())
     {
-        allNotesOff (0, false);
-        for (int i = 0; i < getNumVoices(); ++i)
-            if (auto* voice = dynamic_cast<ReferenceVoice*> (getVoice (i)))
-                voice->dropFade();
-        soundOffPositions.push_back (renderedUpTo);
+        juce::Synthesiser::handleMidiEvent (message);
         return;
     }
-    juce::Synthesiser::handleMidiEvent (message);
+    // On any channel, every voice stops dead, a note taken over included.
+    allNotesOff (0, false);
+    for (auto* voice : referenceVoices)
+        voice->endFade();
+    silencedAt.push_back (renderedTo);
 }
 } // namespace zel::reference

@@ -1,26 +1,23 @@
 #pragma once
 
-#include "plugin/ParameterTable.h"
-#include "plugin/VoiceParams.h"
 #include "tests/reference/ReferenceMasterChain.h"
+#include "tests/reference/ReferenceVoice.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
 #include <atomic>
+#include <map>
 #include <vector>
 
 namespace zel::reference
 {
 // The whole instrument in its plainest form: eight reference voices in the
-// framework's own synthesiser, then the reference space, drive, DC blocker and
-// volume. Parameters are set directly in their own units, by ID; all nine must
-// be set before prepare() and the first note.
+// framework's synthesiser, then the reference space, drive, DC blocker and
+// volume. Parameters are set by identifier in their own units; set all nine
+// before prepare() and the first note.
 class ReferenceEngine
 {
 public:
-    static constexpr int numVoices = 8;
-
     ReferenceEngine();
 
     void setParameter (const juce::String& id, float value);
@@ -29,24 +26,32 @@ public:
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
 private:
-    // All Sound Off stops every voice at once, fades and all. The synthesiser
-    // handles an event where the stretch it last rendered ends, so that is
-    // where the chain must fall silent too.
-    struct Synthesiser : juce::Synthesiser
+    // The framework's synthesiser, told to stop everything at All Sound Off. It
+    // handles an event where the stretch it has rendered so far ends, so that
+    // is where the chain falls silent too.
+    class Synthesiser : public juce::Synthesiser
     {
+    public:
+        void addReferenceVoice (ReferenceVoice* voice);
+        void prepareVoices (double sampleRate);
+        // Where in the block each All Sound Off was handled, in order.
+        std::vector<int> render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
+
+    protected:
         void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
         using juce::Synthesiser::renderVoices;
         void handleMidiEvent (const juce::MidiMessage& message) override;
 
-        int renderedUpTo = 0;
-        std::vector<int> soundOffPositions;
+    private:
+        std::vector<ReferenceVoice*> referenceVoices;
+        int renderedTo = 0;
+        std::vector<int> silencedAt;
     };
 
-    std::atomic<float>& parameter (const juce::String& id);
-    void applyChain (juce::AudioBuffer<float>& buffer, int startSample, int endSample);
+    void runChain (juce::AudioBuffer<float>& buffer, int from, int to);
+    float value (const char* id) const;
 
-    std::array<std::atomic<float>, Params::table.size()> values {};
-    VoiceParams voiceParams;
+    std::map<juce::String, std::atomic<float>> values;
     Synthesiser synth;
     ReferenceMasterChain chain;
 };

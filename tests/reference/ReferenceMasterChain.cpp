@@ -7,144 +7,139 @@ namespace zel::reference
 {
 namespace
 {
-// Read at run time, as the plug-in does, so tanh(bias) is libm's and not the compiler's.
-volatile float driveBias = 0.3f;
+// At or below it the space is off.
+constexpr float spaceThreshold = 0.001f;
+// Read at run time, so that tanh of it comes from the C library like every other tanh of the drive.
+volatile float shaperBias = 0.3f;
+// The smallest step between two inputs that the antiderivative's quotient is trusted with.
+constexpr double smallestStep = 1e-6;
+constexpr double dcCutoffHz = 5.0;
+// A dying output of the DC blocker ends in exact zeros rather than a long denormal tail.
+constexpr double highPassFloor = 1e-10;
 
-// Below this the space is off: no return, and the reverb empties once its return has faded.
-constexpr float spaceFloor = 0.001f;
-
-float returnLevel (float space) { return space > spaceFloor ? 0.6f * space : 0.0f; }
+float returnLevel (float space) { return space > spaceThreshold ? 0.6f * space : 0.0f; }
+float driveInputGain (float drive) { return 1.0f + 23.0f * drive; }
+double bias() { return static_cast<double> (shaperBias); }
 } // namespace
 
 void ReferenceMasterChain::prepare (double sampleRate, float space, float drive, float volumeDecibels)
 {
+    // Glides of 20 ms, cut down to whole samples.
     const auto rampSteps = static_cast<int> (std::floor (sampleRate * 0.02));
-    driveGain.reset (rampSteps);
-    clearDriveHistory();
-    reverb.prepare (sampleRate);
-    reverbTunedFor.reset();
-    reverbHoldsSound = false;
-    wetBuffer.setSize (2, 4096);
-    returnGain.reset (rampSteps);
-    dcPole = std::exp (-2.0 * juce::MathConstants<double>::pi * 5.0 / sampleRate);
-    dcHistory.fill ({});
-    outputGain.reset (rampSteps);
-    driveGain.setCurrentAndTargetValue (1.0f + 23.0f * drive);
+    for (auto* gain : { &returnGain, &driveGain, &outputGain })
+        gain->reset (rampSteps);
     returnGain.setCurrentAndTargetValue (returnLevel (space));
+    driveGain.setCurrentAndTargetValue (driveInputGain (drive));
     outputGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (volumeDecibels));
+
+    reverb.prepare (sampleRate);
+    highPassPole = std::exp (-2.0 * juce::MathConstants<double>::pi * dcCutoffHz / sampleRate);
+    silence();
 }
 
 void ReferenceMasterChain::silence()
 {
     reverb.reset();
-    reverbHoldsSound = false;
-    clearDriveHistory();
-    dcHistory.fill ({});
-}
-
-void ReferenceMasterChain::clearDriveHistory()
-{
-    const double b = static_cast<double> (driveBias);
-    for (auto& slot : driveHistory)
-        slot = { b, std::log (std::cosh (b)) };
-}
-
-void ReferenceMasterChain::emptyReverb()
-{
-    if (! reverbHoldsSound)
-        return;
-    reverb.reset();
-    reverbHoldsSound = false;
+    // A silent input puts the shaper at the bias, whatever the gain.
+    const double b = bias();
+    shaper.fill ({ b, std::log (std::cosh (b)) });
+    highPass.fill ({});
 }
 
 void ReferenceMasterChain::applySpace (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs, float space)
 {
-    const int numChannels = buffer.getNumChannels();
     returnGain.setTargetValue (returnLevel (space));
+    const bool on = space > spaceThreshold;
+    const int outputs = std::min (numOutputs, buffer.getNumChannels());
 
-    // While the return fades out after the space is turned off, the reverb runs on.
-    if (! ((space > spaceFloor || returnGain.isSmoothing()) && numOutputs >= 1 && numChannels >= 1))
+    // Off, once its return has faded out, the reverb is kept empty, so that
+    // turning the space on again starts from silence rather than an old tail.
+    if (outputs < 1 || (! on && ! returnGain.isSmoothing()))
     {
-        emptyReverb();
+        reverb.reset();
         return;
     }
 
-    const bool stereo = numOutputs >= 2 && numChannels >= 2;
-    if (wetBuffer.getNumSamples() < numSamples)
-        wetBuffer.setSize (2, numSamples, false, false, true);
-    wetBuffer.copyFrom (0, 0, buffer, 0, 0, numSamples);
-    wetBuffer.copyFrom (1, 0, buffer, stereo ? 1 : 0, 0, numSamples);
+    // A mono output gives the reverb its one channel on both sides.
+    const float* dryLeft = buffer.getReadPointer (0);
+    const float* dryRight = buffer.getReadPointer (outputs > 1 ? 1 : 0);
+    wetLeft.assign (dryLeft, dryLeft + numSamples);
+    wetRight.assign (dryRight, dryRight + numSamples);
 
-    // A fading return keeps the settings the reverb last had.
-    if (space > spaceFloor && reverbTunedFor != space)
-    {
+    // While the return fades out, the reverb plays on as it was last set.
+    if (on)
         reverb.setParameters (4.5f * space + 1.5f, 1.15f, 0.41f, 12.0f);
-        reverbTunedFor = space;
-    }
-    reverb.process (wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1), numSamples);
-    reverbHoldsSound = true;
+    reverb.process (wetLeft.data(), wetRight.data(), numSamples);
 
-    const float* wetLeft = wetBuffer.getReadPointer (0);
-    const float* wetRight = wetBuffer.getReadPointer (1);
+    // Added to the dry sound, which keeps its level; a mono output hears the mean of the two sides.
     for (int i = 0; i < numSamples; ++i)
     {
-        const float g = returnGain.getNextValue();
-        if (stereo)
+        const float gain = returnGain.getNextValue();
+        const auto at = static_cast<std::size_t> (i);
+        if (outputs > 1)
         {
-            buffer.getWritePointer (0)[i] += wetLeft[i] * g;
-            buffer.getWritePointer (1)[i] += wetRight[i] * g;
+            buffer.getWritePointer (0)[i] += wetLeft[at] * gain;
+            buffer.getWritePointer (1)[i] += wetRight[at] * gain;
         }
         else
         {
-            buffer.getWritePointer (0)[i] += ((wetLeft[i] + wetRight[i]) * 0.5f) * g;
+            buffer.getWritePointer (0)[i] += ((wetLeft[at] + wetRight[at]) * 0.5f) * gain;
         }
     }
 
-    // Raising the space later starts from silence, not from an old tail.
-    if (space <= spaceFloor && ! returnGain.isSmoothing())
-        emptyReverb();
+    if (! on && ! returnGain.isSmoothing())
+        reverb.reset();
 }
 
 void ReferenceMasterChain::applyDrive (juce::AudioBuffer<float>& buffer, int numSamples, float drive)
 {
-    driveGain.setTargetValue (1.0f + 23.0f * drive);
-    const double b = static_cast<double> (driveBias);
-    const double tb = std::tanh (b);
+    driveGain.setTargetValue (driveInputGain (drive));
+    // One gain per sample, the same for every channel.
+    std::vector<double> gains (static_cast<std::size_t> (numSamples));
+    for (auto& gain : gains)
+        gain = static_cast<double> (driveGain.getNextValue());
 
-    // One gain per sample for every channel.
-    for (int i = 0; i < numSamples; ++i)
+    const double b = bias();
+    // What the bias alone gives, taken off so that silence stays silent.
+    const double offset = std::tanh (b);
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
-        const float g = driveGain.getNextValue();
-        const auto r = static_cast<float> (1.0 / std::tanh (static_cast<double> (g)));
-
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        // Channels past the second share the second's memory.
+        auto& memory = shaper[static_cast<std::size_t> (std::min (c, 1))];
+        float* samples = buffer.getWritePointer (c);
+        for (std::size_t i = 0; i < gains.size(); ++i)
         {
-            auto& slot = driveHistory[static_cast<size_t> (std::min (c, 1))];
-            const double u = static_cast<double> (buffer.getSample (c, i)) * static_cast<double> (g) + b;
-            const double f = std::log (std::cosh (u));
-            const double uPrev = slot.previousInput;
-            const double y = std::abs (u - uPrev) < 1e-6 ? std::tanh ((uPrev + u) * 0.5) : (f - slot.previousAntiderivative) / (u - uPrev);
-            buffer.setSample (c, i, r * static_cast<float> (y - tb));
-            slot = { u, f };
+            const double u = static_cast<double> (samples[i]) * gains[i] + b;
+            const double lnCosh = std::log (std::cosh (u));
+            const double step = u - memory.input;
+            // The mean of tanh over the step from the last input: the slope of its
+            // antiderivative ln cosh, or for a step too small to divide by, tanh halfway.
+            const double mean = std::abs (step) < smallestStep ? std::tanh ((memory.input + u) * 0.5) : (lnCosh - memory.lnCosh) / step;
+            // Over tanh(g): without the bias, an input of 1 would come out at 1 at every gain.
+            const auto makeUp = static_cast<float> (1.0 / std::tanh (gains[i]));
+            samples[i] = makeUp * static_cast<float> (mean - offset);
+            memory = { u, lnCosh };
         }
     }
 }
 
+// The bias bends the two half-waves unequally, which leaves an offset; a
+// one-pole high-pass at 5 Hz takes it out of each output channel.
 void ReferenceMasterChain::applyDcBlocker (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs)
 {
-    // The drive's bias bends the two half-waves unequally, which leaves an offset; a 5 Hz high-pass takes it out.
-    for (int c = 0; c < std::min ({ numOutputs, buffer.getNumChannels(), 2 }); ++c)
+    const int channels = std::min ({ numOutputs, buffer.getNumChannels(), static_cast<int> (highPass.size()) });
+    for (int c = 0; c < channels; ++c)
     {
-        auto& slot = dcHistory[static_cast<size_t> (c)];
+        auto& memory = highPass[static_cast<std::size_t> (c)];
         float* samples = buffer.getWritePointer (c);
         for (int i = 0; i < numSamples; ++i)
         {
             const auto x = static_cast<double> (samples[i]);
-            double y = (x - slot.previousInput) + dcPole * slot.previousOutput;
-            // A decaying output ends in exact zeros rather than a long denormal tail.
-            if (std::abs (y) < 1e-10)
+            double y = x - memory.input + highPassPole * memory.output;
+            if (std::abs (y) < highPassFloor)
                 y = 0.0;
-            slot = { x, y };
+            memory = { x, y };
             samples[i] = static_cast<float> (y);
         }
     }
@@ -153,11 +148,12 @@ void ReferenceMasterChain::applyDcBlocker (juce::AudioBuffer<float>& buffer, int
 void ReferenceMasterChain::applyVolume (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs, float volumeDecibels)
 {
     outputGain.setTargetValue (juce::Decibels::decibelsToGain (volumeDecibels));
+    const int channels = std::min (numOutputs, buffer.getNumChannels());
     for (int i = 0; i < numSamples; ++i)
     {
-        const float g = outputGain.getNextValue();
-        for (int c = 0; c < std::min (numOutputs, buffer.getNumChannels()); ++c)
-            buffer.getWritePointer (c)[i] *= g;
+        const float gain = outputGain.getNextValue();
+        for (int c = 0; c < channels; ++c)
+            buffer.getWritePointer (c)[i] *= gain;
     }
 }
 } // namespace zel::reference

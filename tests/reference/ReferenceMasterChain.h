@@ -5,20 +5,20 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
-#include <optional>
+#include <vector>
 
 namespace zel::reference
 {
-// Space, drive, DC blocker and volume written sample by sample as their
-// arithmetic reads: libm's log, cosh and tanh in double for every sample of
-// every channel.
+// Space, drive, DC blocker and volume, each a plain loop over the samples:
+// the drive with the C library's log, cosh and tanh in double for every
+// sample of every channel.
 class ReferenceMasterChain
 {
 public:
-    // Starts at rest: an empty reverb, the drive's memory where silence leaves
-    // it, the DC blocker at 0, every gain at the given settings' value with no glide.
+    // At rest: the reverb empty, the drive's memory where silence leaves it,
+    // the DC blocker at 0, every gain standing at the given settings.
     void prepare (double sampleRate, float space, float drive, float volumeDecibels);
-    // What All Sound Off leaves: an empty reverb, the drive's memory and the DC blocker at rest.
+    // What All Sound Off leaves: as prepare() leaves them, but the gains keep gliding.
     void silence();
 
     void applySpace (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs, float space);
@@ -27,30 +27,24 @@ public:
     void applyVolume (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs, float volumeDecibels);
 
 private:
-    void clearDriveHistory();
-    void emptyReverb();
-
-    struct DriveSlot
+    // The drive's last input (gain and bias applied) on one channel, and ln cosh of it.
+    struct ShaperMemory
     {
-        double previousInput = 0.0;
-        double previousAntiderivative = 0.0;
+        double input = 0.0;
+        double lnCosh = 0.0;
     };
 
-    struct DcSlot
+    struct HighPassMemory
     {
-        double previousInput = 0.0;
-        double previousOutput = 0.0;
+        double input = 0.0;
+        double output = 0.0;
     };
 
-    std::array<DriveSlot, 2> driveHistory {};
-    juce::SmoothedValue<float> driveGain { 1.0f };
     ReferenceReverb reverb;
-    juce::AudioBuffer<float> wetBuffer;
-    juce::SmoothedValue<float> returnGain;
-    std::optional<float> reverbTunedFor;
-    bool reverbHoldsSound = false;
-    double dcPole = 0.0;
-    std::array<DcSlot, 2> dcHistory {};
-    juce::SmoothedValue<float> outputGain { 1.0f };
+    std::vector<float> wetLeft, wetRight;
+    juce::SmoothedValue<float> returnGain, driveGain, outputGain;
+    std::array<ShaperMemory, 2> shaper {};
+    std::array<HighPassMemory, 2> highPass {};
+    double highPassPole = 0.0;
 };
 } // namespace zel::reference

@@ -6,46 +6,66 @@
 
 namespace zel::reference
 {
-
-// The reverb exactly as its arithmetic is written: a modulo for every read and
-// write index, one line at a time. The oracle the optimised zel::Reverb must
-// match bit for bit.
+// The reverb one sample at a time, step by step as its arithmetic reads: the
+// mean of the two sides through a pre-delay and four all-pass diffusers, into
+// eight damped delay lines whose outputs a Hadamard matrix mixes and feeds back.
+// Every read and write finds its place in a ring by a modulo. zel::Reverb must
+// give the very same bits.
 class ReferenceReverb
 {
 public:
-    // Sizes every memory for the rate, applies the default settings
-    // (decay 2.5 s, size 1.0, damping 0.41, pre-delay 20 ms) and clears all state.
+    // Rings sized for the rate and silent; decay 2.5 s, size 1, damping 0.41, pre-delay 20 ms.
     void prepare (double newSampleRate);
 
-    // Out-of-range settings are limited: decay to at least 0.1 s, each line to
-    // 1 .. capacity - 1 samples, the pre-delay to its memory. Clears nothing.
-    void setParameters (float decaySeconds, float size, float dampingCoefficient, float preDelayMs);
-
-    // In place: sample j of both channels is read before it is overwritten.
-    // Must not be called before prepare().
-    void process (float* left, float* right, int numSamples);
-
-    // Silences the tail; keeps lengths, gains, damping and pre-delay.
+    // Silence in every ring and filter; the settings stay.
     void reset();
 
-    static constexpr std::size_t numLines = 8;
-    static constexpr std::size_t numAllpasses = 4;
+    // Limited, never refused: the decay to at least 0.1 s, each delay to what its
+    // ring can hold (a line's to at least one sample). Silences nothing.
+    void setParameters (float decaySeconds, float size, float dampingCoefficient, float preDelayMs);
+
+    // In place: sample j of both sides is read before it is overwritten. Only after prepare().
+    void process (float* left, float* right, int numSamples);
 
 private:
-    double sampleRate = 48000.0;
-    std::array<std::vector<float>, numLines> lines;
-    std::array<std::vector<float>, numAllpasses> allpasses;
-    std::vector<float> preDelayBuffer;
-    std::array<double, numLines> lineTimesMs {};
-    std::array<int, numLines> lineLengths {};
-    std::array<int, numLines> lineWritePos {};
-    std::array<float, numLines> lineGains {};
-    std::array<float, numLines> dampState {};
-    std::array<int, numAllpasses> allpassLengths {};
-    std::array<int, numAllpasses> allpassWritePos {};
-    int preDelayWritePos = 0;
-    int preDelaySamples = 0;
+    // Samples in a circle, and the place the next one goes.
+    struct Ring
+    {
+        std::vector<float> slots;
+        std::size_t next = 0;
+
+        void push (float value);
+        // The sample pushed that many pushes ago: 1 is the latest, the ring's size the oldest.
+        float pushedAgo (std::size_t pushes) const;
+    };
+
+    struct Diffuser
+    {
+        Ring ring;
+        std::size_t delay = 0;
+
+        float pass (float x);
+    };
+
+    struct Line
+    {
+        double baseMs = 0.0;
+        Ring ring;
+        std::size_t delay = 1;
+        float feedback = 0.0f;
+        float lowPass = 0.0f;
+
+        // The delayed sample, damped and scaled for the way back.
+        float output (float damping);
+    };
+
+    double samplesIn (double milliseconds) const;
+
+    double rate = 48000.0;
+    Ring preDelay;
+    std::size_t preDelaySamples = 0;
+    std::array<Diffuser, 4> diffusers;
+    std::array<Line, 8> lines;
     float damping = 0.5f;
 };
-
 } // namespace zel::reference
