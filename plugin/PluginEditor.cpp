@@ -4,8 +4,6 @@
 #include "plugin/Params.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Presets.h"
-#include "ui/Fonts.h"
-#include "ui/Theme.h"
 
 namespace
 {
@@ -24,53 +22,10 @@ constexpr int maxGridGap = 6;
 constexpr int cellWidth = 86;
 constexpr int cellHeight = 90;
 
-constexpr int knobTextBoxWidth = 72;
-constexpr int knobTextBoxHeight = 16;
-constexpr int maxCaptionHeight = 16;
-
 constexpr float keyWidth = 20.0f;
 // B0 lies mostly under the scroll arrow, so that C1 is the first whole key.
 constexpr int lowestVisibleKey = 35;
 } // namespace
-
-namespace zel::ui
-{
-LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, const juce::String& caption)
-{
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, knobTextBoxWidth, knobTextBoxHeight);
-    addAndMakeVisible (slider);
-
-    label.setText (caption, juce::dontSendNotification);
-    label.setJustificationType (juce::Justification::centred);
-    styleCaption();
-    addAndMakeVisible (label);
-
-    // Last: the attachment hands the slider the parameter's range and value.
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, paramId, slider);
-}
-
-LabeledKnob::~LabeledKnob() = default;
-
-void LabeledKnob::lookAndFeelChanged()
-{
-    styleCaption();
-}
-
-void LabeledKnob::resized()
-{
-    const int captionHeight = juce::jmin (getHeight(), maxCaptionHeight);
-    label.setBounds (0, 0, getWidth(), captionHeight);
-    slider.setBounds (0, captionHeight, getWidth(), getHeight() - captionHeight);
-}
-
-void LabeledKnob::styleCaption()
-{
-    const auto& theme = mutableTheme();
-    label.setFont (monoFont (theme.labelFontSize, true));
-    label.setColour (juce::Label::textColourId, theme.textDim);
-}
-} // namespace zel::ui
 
 PadEditor::PadEditor (PadProcessor& p)
     : juce::AudioProcessorEditor (p),

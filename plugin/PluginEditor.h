@@ -3,6 +3,7 @@
 #include "plugin/PadBackdrop.h"
 #include "plugin/PadKeyboard.h"
 #include "plugin/PresetBrowser.h"
+#include "ui/LabeledKnob.h"
 #include "ui/MeterComponent.h"
 #include "ui/ZelLookAndFeel.h"
 
@@ -13,31 +14,6 @@
 #include <vector>
 
 class PadProcessor;
-
-namespace zel::ui
-{
-// A rotary knob bound to one parameter, with its caption above it.
-class LabeledKnob : public juce::Component
-{
-public:
-    LabeledKnob (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, const juce::String& caption);
-    ~LabeledKnob() override;
-
-    void lookAndFeelChanged() override;
-    void resized() override;
-
-    juce::Slider slider;
-    juce::Label label;
-
-private:
-    void styleCaption();
-
-    // Declared last so that it lets go of the slider before the widgets go.
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabeledKnob)
-};
-} // namespace zel::ui
 
 // The ZEL PAD window: a painted header with the meter and the preset box, a
 // grid of captioned knobs and an on-screen keyboard, laid out at 720 x 400 and

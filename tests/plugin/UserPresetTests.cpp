@@ -194,7 +194,11 @@ TEST_F (UserPresetTest, EmptyDamagedAndForeignFilesAreListedWithTheReasonAndRefu
         const char* problem;
     };
     const Expected expected[] {
-        { "Cut short", "damaged" }, { "Empty", "empty" }, { "Foreign", "another plug-in" }, { "good", "" }, { "Text", "not a VST3 preset" },
+        { "Cut short", "damaged" },
+        { "Empty", "empty" },
+        { "Foreign", "another plug-in" },
+        { "good", "" },
+        { "Text", "not a VST3 preset" },
     };
     const auto listed = UserPresets::list();
     ASSERT_EQ (listed.size(), std::size (expected));
