@@ -6,7 +6,8 @@
 #include "plugin/Params.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/Presets.h"
-#include "plugin/SavedState.h"
+#include "plugin/SavedStateRestore.h"
+#include "plugin/SavedStateStream.h"
 
 #include <algorithm>
 #include <cmath>

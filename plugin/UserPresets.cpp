@@ -1,6 +1,7 @@
 #include "plugin/UserPresets.h"
 
-#include "plugin/SavedState.h"
+#include "plugin/SavedStateRestore.h"
+#include "plugin/SavedStateStream.h"
 #include "plugin/VstPresetFormat.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // parameter finite and inside its range, and must not crash, hang or run away
 // with memory.
 #include "plugin/PluginProcessor.h"
-#include "plugin/SavedState.h"
+#include "plugin/SavedStateStream.h"
 
 #include <chrono>
 #include <cmath>

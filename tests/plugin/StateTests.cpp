@@ -1,4 +1,5 @@
-#include "plugin/SavedState.h"
+#include "plugin/SavedStateRestore.h"
+#include "plugin/SavedStateStream.h"
 #include "tests/plugin/ProcessorFixture.h"
 
 #include <cmath>

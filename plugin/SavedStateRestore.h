@@ -4,12 +4,6 @@
 
 namespace SavedState
 {
-// Reads one value tree from a host-supplied block in the framework's binary
-// stream form. The bytes are checked first, so that no count in them can make
-// the reader allocate, loop or recurse beyond what the block itself holds;
-// data that fails the check gives an invalid tree.
-juce::ValueTree read (const void* data, int sizeInBytes);
-
 // Makes a tree that was read safe to apply and to save again: one child per
 // parameter whatever the tree held, in the order the tree named them, then the
 // ones it lacks. A parameter keeps its current value unless the first child
