@@ -2,6 +2,7 @@
 
 #include "plugin/SavedStateRestore.h"
 #include "plugin/SavedStateStream.h"
+#include "plugin/UserPresetNames.h"
 #include "plugin/VstPresetFormat.h"
 
 #include <algorithm>
@@ -11,8 +12,7 @@ namespace UserPresets
 {
 namespace
 {
-constexpr const char* extension = ".vstpreset";
-constexpr int maximumFileNameBytes = 255;
+constexpr auto extension = UserPresetNames::extension;
 // A preset of ours is some hundreds of bytes; anything this large is not one, and is not read.
 constexpr juce::int64 maximumFileSize = 1 << 20;
 
@@ -51,7 +51,7 @@ juce::MemoryBlock withoutPrivateData (const char* data, size_t size)
 
 juce::File folder()
 {
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/presets/ZEL Audio/ZEL PAD");
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (juce::String (UserPresetNames::folderInHome.data(), UserPresetNames::folderInHome.size()));
 }
 
 juce::String classId()
@@ -65,24 +65,11 @@ juce::String classId()
 
 juce::Result checkName (const juce::String& name)
 {
-    const auto trimmed = name.trim();
-    if (trimmed.isEmpty())
-        return juce::Result::fail ("A preset needs a name.");
-    if (trimmed.containsChar ('/'))
-        return juce::Result::fail ("A name cannot contain \"/\": it would name a folder.");
-    if (trimmed.startsWithChar ('.'))
-        return juce::Result::fail ("A name cannot start with \".\": the file would be hidden.");
-    for (const auto c : trimmed)
-        if (c < 0x20 || c == 0x7f)
-            return juce::Result::fail ("A name cannot contain control characters.");
-    const auto bytes = static_cast<int> (trimmed.getNumBytesAsUTF8() + std::strlen (extension));
-    if (bytes > maximumFileNameBytes)
-        return juce::Result::fail ("The name is too long: a file name holds at most " + juce::String (maximumFileNameBytes - static_cast<int> (std::strlen (extension)))
-                                   + " bytes before \"" + extension + "\", and this one needs " + juce::String (bytes - static_cast<int> (std::strlen (extension))) + ".");
-    return juce::Result::ok();
+    const auto problem = UserPresetNames::whyNotAName (name.toStdString());
+    return problem.empty() ? juce::Result::ok() : juce::Result::fail (juce::String::fromUTF8 (problem.c_str()));
 }
 
-juce::File fileFor (const juce::String& name) { return folder().getChildFile (name.trim() + extension); }
+juce::File fileFor (const juce::String& name) { return folder().getChildFile (name.trim() + extension.data()); }
 
 juce::MemoryBlock toPresetFile (const juce::MemoryBlock& processorState)
 {
@@ -147,7 +134,7 @@ juce::Result read (const juce::File& file, const juce::Array<juce::AudioProcesso
 std::vector<Entry> list()
 {
     std::vector<Entry> entries;
-    for (const auto& file : folder().findChildFiles (juce::File::findFiles, false, juce::String ("*") + extension))
+    for (const auto& file : folder().findChildFiles (juce::File::findFiles, false, juce::String ("*") + extension.data()))
     {
         Entry entry { file.getFileNameWithoutExtension(), file, {} };
         // Read only to know whether it can be loaded: no parameters to fill in.
