@@ -53,28 +53,29 @@ struct RenderOptions
 
 juce::String renderHelp()
 {
-    return "Renders through the plug-in, block by block as a host would, into an audio file whose format\n"
-           "follows --out's extension: "
-        + host::supportedAudioExtensions() + " (\"-\" writes WAV to standard output).\n"
-                                             ".wav is 32-bit float unless --bits asks for integer PCM, and becomes RF64 by itself past 4 GiB;\n"
-                                             ".flac, .aiff and .caf are 24-bit unless --bits says otherwise; .ogg is Vorbis.\n"
-                                             "The file is written under a temporary name and appears only when complete; a symbolic link\n"
-                                             "keeps pointing at the new file, a device, FIFO or socket is written into. Before rendering,\n"
-                                             "the output's size is estimated and refused when its file system has less room. Standard\n"
-                                             "output that is a pipe or socket gets the WAV as it is made (a reader that stops early ends\n"
-                                             "zelpad, exit 141); a terminal or a closed standard output is refused.\n\n"
-                                             "Length without --samples or --seconds: until every note has ended and the output has stayed\n"
-                                             "below -120 dBFS for 1 s after the last event (note, MIDI or automation), and at most "
-        + juce::String (host::zelPadMaximumTailSeconds)
-        + " s after\nit (the longest release, the longest reverb decay to silence and a margin), so a held note\n"
-          "cannot run on forever.\n\n"
-          "Before processing, --state-in is applied first, then --program, then each --param. An\n"
-          "--automate point takes effect at the start of the block that holds its position: its\n"
-          "resolution is the block size (--block, 512 samples by default).\n\n"
-          "On a terminal, a render that takes more than two seconds shows one progress line on stderr.\n"
-          "SIGINT, SIGTERM and SIGHUP remove the temporary file, leave any existing output as it was, and\n"
-          "exit with 130, 143 or 129.\n\n"
-          "The plug-in's parameters, with their IDs, value texts and ranges: zelpad info.\n";
+    juce::String help;
+    help << "Renders through the plug-in, block by block as a host would, into an audio file whose format\n"
+         << "follows --out's extension: " << host::supportedAudioExtensions() << " (\"-\" writes WAV to standard output).\n"
+         << ".wav is 32-bit float unless --bits asks for integer PCM, and becomes RF64 by itself past 4 GiB;\n"
+         << ".flac, .aiff and .caf are 24-bit unless --bits says otherwise; .ogg is Vorbis.\n"
+         << "The file is written under a temporary name and appears only when complete; a symbolic link\n"
+         << "keeps pointing at the new file, a device, FIFO or socket is written into. Before rendering,\n"
+         << "the output's size is estimated and refused when its file system has less room. Standard\n"
+         << "output that is a pipe or socket gets the WAV as it is made (a reader that stops early ends\n"
+         << "zelpad, exit 141); a terminal or a closed standard output is refused.\n\n"
+         << "Length without --samples or --seconds: until every note has ended and the output has stayed\n"
+         << "below -120 dBFS for 1 s after the last event (note, MIDI or automation), and at most the tail\n"
+         << "the plug-in reports (zelpad info shows it) plus " << host::tailMarginSeconds << " s after it, so a held note cannot\n"
+         << "run on forever. An LV2 plug-in has no way to report its tail: through the LV2 bundle, at most\n"
+         << host::unreportedTailSeconds + host::tailMarginSeconds << " s after it.\n\n"
+         << "Before processing, --state-in is applied first, then --program, then each --param. An\n"
+         << "--automate point takes effect at the start of the block that holds its position: its\n"
+         << "resolution is the block size (--block, 512 samples by default).\n\n"
+         << "On a terminal, a render that takes more than two seconds shows one progress line on stderr.\n"
+         << "SIGINT, SIGTERM and SIGHUP remove the temporary file, leave any existing output as it was, and\n"
+         << "exit with 130, 143 or 129.\n\n"
+         << "The plug-in's parameters, with their IDs, value texts and ranges: zelpad info.\n";
+    return help;
 }
 
 juce::Result checkNote (const juce::String& text)
@@ -127,7 +128,6 @@ juce::Result planRender (const RenderOptions& options, RenderPlan& plan)
 
     plan.settings.sampleRate = options.rate;
     plan.settings.blockSize = options.block;
-    plan.settings.maximumTailSeconds = host::zelPadMaximumTailSeconds;
     if (options.samplesOption->count() > 0)
         plan.settings.numSamples = options.samples;
     if (options.secondsOption->count() > 0)
@@ -226,9 +226,6 @@ int runRender (const RenderOptions& options)
     const auto material = materialFor (plan, midiFile, ! options.midi.empty());
     if (plan.settings.numSamples.has_value() && (! plan.notes.empty() || ! options.midi.empty() || ! plan.automation.empty()))
         warnOfEventsPastTheEnd (material, plan.automation, *plan.settings.numSamples);
-    const auto longest = host::maximumRenderLength (material, plan.settings);
-    if (const auto room = host::checkFreeSpace (plan.output, host::estimateFileSize (plan.format, longest, options.channels)); room.failed())
-        return reportError (room.getErrorMessage(), exitFailure);
 
     juce::String error;
     const auto instance = host::loadPlugin (bundle, plan.settings.sampleRate, plan.settings.blockSize, error);
@@ -244,6 +241,10 @@ int runRender (const RenderOptions& options)
         return status;
     if (const auto resolved = automation.resolve (*instance); resolved.failed())
         return reportUsageError ("render", "--automate: " + resolved.getErrorMessage());
+
+    const auto longest = host::maximumRenderLength (*instance, material, plan.settings);
+    if (const auto room = host::checkFreeSpace (plan.output, host::estimateFileSize (plan.format, longest, options.channels)); room.failed())
+        return reportError (room.getErrorMessage(), exitFailure);
 
     host::AudioFileWriter writer;
     if (const auto opened = writer.open (plan.output, plan.format, options.rate, options.channels, plan.settings.numSamples); opened.failed())
