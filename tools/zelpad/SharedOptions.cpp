@@ -4,6 +4,7 @@
 
 #include "tools/host/PluginLoader.h"
 #include "tools/host/Programs.h"
+#include "tools/host/WholeNumber.h"
 
 #include <limits>
 
@@ -23,11 +24,10 @@ CLI::Validator wholeNumber (juce::int64 minimum, juce::int64 maximum)
 {
     const auto range = juce::String (minimum) + " to " + juce::String (maximum);
     return checkedBy ("INT " + range.toStdString(), [minimum, maximum, range] (const juce::String& text) {
-        const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
-        if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 18)
+        const auto value = host::parseWholeNumber (text);
+        if (! value.has_value())
             return juce::Result::fail ("needs a whole number from " + range + ", not '" + text + "'");
-        const auto value = text.getLargeIntValue();
-        if (value < minimum || value > maximum)
+        if (*value < minimum || *value > maximum)
             return juce::Result::fail ("must be " + range + ", not " + text);
         return juce::Result::ok();
     });
