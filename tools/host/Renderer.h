@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/host/PluginLoader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -23,8 +25,8 @@ double maximumTailSeconds (const juce::AudioProcessor& instance);
 
 struct RenderSettings
 {
-    double sampleRate = 48000.0;
-    int blockSize = 512;
+    double sampleRate = defaultSampleRate;
+    int blockSize = defaultBlockSize;
     // Unset: until the sound has ended (see render()).
     std::optional<juce::int64> numSamples;
     // The last position something happens at besides the MIDI events (automation).

@@ -14,9 +14,6 @@ namespace zel::cli
 {
 namespace
 {
-constexpr double infoSampleRate = 48000.0;
-constexpr int infoBlockSize = 512;
-
 const char* const infoHelp = R"(Describes the plug-in as a VST3 host sees it: the factory and its classes (read from the
 module binary itself), the buses, the automatable parameters in host order and the programs.
 Given an LV2 bundle, describes it as an LV2 host sees it, without the VST3 factory, with the
@@ -213,7 +210,7 @@ int runInfo (const InfoOptions& options)
     }
 
     juce::String error;
-    const auto instance = host::loadPlugin (bundle, infoSampleRate, infoBlockSize, error);
+    const auto instance = host::loadPlugin (bundle, host::defaultSampleRate, host::defaultBlockSize, error);
     if (instance == nullptr)
         return reportError (error, exitFailure);
 

@@ -12,9 +12,6 @@ namespace zel::cli
 {
 namespace
 {
-constexpr double presetSampleRate = 48000.0;
-constexpr int presetBlockSize = 512;
-
 const char* const presetHelp = R"(Writes a VST3 preset file (.vstpreset, Steinberg's format: the plug-in's class ID and its
 component and controller states) without rendering, for any VST3 host to load, or for
 zelpad render --state-in. Linux VST3 hosts look for user presets in
@@ -33,7 +30,7 @@ int runPreset (const PresetOptions& options)
         return reportUsageError ("preset", resolved.getErrorMessage());
 
     juce::String error;
-    const auto instance = host::loadPlugin (options.setup.bundle(), presetSampleRate, presetBlockSize, error);
+    const auto instance = host::loadPlugin (options.setup.bundle(), host::defaultSampleRate, host::defaultBlockSize, error);
     if (instance == nullptr)
         return reportError (error, exitFailure);
     if (host::formatOf (*instance) != host::PluginFormat::vst3)

@@ -34,8 +34,8 @@ struct RenderOptions
 {
     PluginSetup setup;
     std::string out;
-    int rate = 48000;
-    int block = 512;
+    int rate = host::defaultSampleRate;
+    int block = host::defaultBlockSize;
     int channels = 2;
     CLI::Option* samplesOption = nullptr;
     juce::int64 samples = 0;
@@ -70,7 +70,7 @@ juce::String renderHelp()
          << host::unreportedTailSeconds + host::tailMarginSeconds << " s after it.\n\n"
          << "Before processing, --state-in is applied first, then --program, then each --param. An\n"
          << "--automate point takes effect at the start of the block that holds its position: its\n"
-         << "resolution is the block size (--block, 512 samples by default).\n\n"
+         << "resolution is the block size (--block, " << host::defaultBlockSize << " samples by default).\n\n"
          << "On a terminal, a render that takes more than two seconds shows one progress line on stderr.\n"
          << "SIGINT, SIGTERM and SIGHUP remove the temporary file, leave any existing output as it was, and\n"
          << "exit with 130, 143 or 129.\n\n"
@@ -303,8 +303,8 @@ Command addRenderCommand (CLI::App& zelpad)
         ->required()
         ->check (checkedBy ("FILE", checkAudioName));
     o.setup.addTo (*command);
-    command->add_option ("--rate", o.rate, "sample rate in Hz, a whole number (default 48000)")->check (wholeNumber (8000, 384000));
-    command->add_option ("--block", o.block, "block size in samples (default 512)")->check (wholeNumber (1, maximumBlockSize));
+    command->add_option ("--rate", o.rate, "sample rate in Hz, a whole number (default " + std::to_string (host::defaultSampleRate) + ")")->check (wholeNumber (8000, 384000));
+    command->add_option ("--block", o.block, "block size in samples (default " + std::to_string (host::defaultBlockSize) + ")")->check (wholeNumber (1, maximumBlockSize));
     command->add_option ("--channels", o.channels, "output channels (default 2; ZEL PAD takes 1 or 2)")->check (wholeNumber (1, maximumChannels));
     o.bitsOption = command->add_option ("--bits", o.bits, "integer PCM of 16, 24 or 32 bits instead of the format's default")
                        ->check (CLI::IsMember ({ 16, 24, 32 }).name ("16, 24 or 32"));

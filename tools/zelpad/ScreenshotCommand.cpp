@@ -17,9 +17,6 @@ namespace zel::cli
 {
 namespace
 {
-constexpr double screenshotSampleRate = 48000.0;
-constexpr int screenshotBlockSize = 512;
-
 const char* const screenshotHelp = R"(Opens the plug-in's own editor in a window on the X display, as a host would, and saves
 what the window shows as a PNG at the size the editor reports. Held notes play while the
 window is open, so that the editor's level meter shows them. --scale tells the editor the
@@ -72,14 +69,14 @@ int runScreenshot (const ScreenshotOptions& options)
         return reportError ("screenshot needs an X display: DISPLAY is unset or no X server answers; run it under xvfb-run", exitFailure);
 
     juce::String error;
-    const auto instance = host::loadPlugin (options.setup.bundle(), screenshotSampleRate, screenshotBlockSize, error);
+    const auto instance = host::loadPlugin (options.setup.bundle(), host::defaultSampleRate, host::defaultBlockSize, error);
     if (instance == nullptr)
         return reportError (error, exitFailure);
     if (const auto status = options.setup.apply (*instance, "screenshot"); status != 0)
         return status;
 
     juce::Image image;
-    if (const auto captured = host::captureEditor (*instance, static_cast<float> (options.scale), notes, screenshotSampleRate, screenshotBlockSize, image); captured.failed())
+    if (const auto captured = host::captureEditor (*instance, static_cast<float> (options.scale), notes, host::defaultSampleRate, host::defaultBlockSize, image); captured.failed())
         return reportError (captured.getErrorMessage(), exitFailure);
 
     juce::MemoryOutputStream png;
