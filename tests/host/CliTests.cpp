@@ -292,7 +292,7 @@ TEST (ZelpadCommandLineTest, TellsItsVersionAndNamesAnUnknownCommand)
 
     const auto unknown = runZelpad ({ "frobnicate" });
     EXPECT_EQ (unknown.exitCode, 2);
-    EXPECT_TRUE (unknown.standardError.contains ("no command \"frobnicate\"")) << unknown.standardError;
+    EXPECT_TRUE (unknown.standardError.contains ("no command \"frobnicate\"; the commands are info, render, screenshot and preset")) << unknown.standardError;
 }
 
 TEST (ZelpadCommandLineTest, WarnsOfNotesAndAutomationPastTheEndOfAFixedLength)

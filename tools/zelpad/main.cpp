@@ -50,9 +50,11 @@ juce::String commandNames (const CLI::App& zelpad)
     const auto commands = zelpad.get_subcommands ([] (const CLI::App*) { return true; });
     juce::String names;
     for (size_t i = 0; i < commands.size(); ++i)
-        names << (i == 0 ? "" : i + 1 == commands.size() ? " and "
-                                                         : ", ")
-              << commands[i]->get_name();
+    {
+        if (i > 0)
+            names << (i + 1 < commands.size() ? ", " : " and ");
+        names << commands[i]->get_name();
+    }
     return names;
 }
 } // namespace
