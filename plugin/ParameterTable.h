@@ -1,8 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cstddef>
+#include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace Params
 {
@@ -16,8 +21,8 @@ enum class Unit
 };
 
 // Everything known about one parameter, in its own units. Plain C++, so that
-// the layout, the voices' wiring, the editor, the presets, the tests and the
-// benchmarks all read the same facts.
+// the layout, the voices' wiring, the editor, the presets, the tests, the
+// benchmarks and the zelpad host all read the same facts.
 struct ParameterInfo
 {
     const char* id;
@@ -64,5 +69,124 @@ constexpr const ParameterInfo* find (std::string_view id)
         if (id == info.id)
             return &info;
     return nullptr;
+}
+
+// The words a value text ends in, as the texts show them; typed text may use
+// any case. Each belongs to one unit, and its scale turns a number in it into
+// that unit's own (a proportion, seconds, decibels).
+struct UnitWord
+{
+    const char* text;
+    Unit unit;
+    double scale;
+};
+
+inline constexpr std::array<UnitWord, 4> unitWords { {
+    { "%", Unit::proportion, 0.01 },
+    { "ms", Unit::seconds, 0.001 },
+    { "s", Unit::seconds, 1.0 },
+    { "dB", Unit::decibels, 1.0 },
+} };
+
+inline constexpr const UnitWord& percentWord = unitWords[0];
+inline constexpr const UnitWord& millisecondsWord = unitWords[1];
+inline constexpr const UnitWord& secondsWord = unitWords[2];
+inline constexpr const UnitWord& decibelsWord = unitWords[3];
+
+// The word `typed` spells in any case, or null.
+inline const UnitWord* findUnitWord (std::string_view typed)
+{
+    const auto sameLetters = [] (char a, char b) { return std::tolower (static_cast<unsigned char> (a)) == std::tolower (static_cast<unsigned char> (b)); };
+    for (const auto& word : unitWords)
+        if (const std::string_view text (word.text); std::equal (typed.begin(), typed.end(), text.begin(), text.end(), sameLetters))
+            return &word;
+    return nullptr;
+}
+
+// The word whose numbers are the unit's own ("s", "dB"); null for a
+// proportion, whose own numbers run from 0 to 1 without a word.
+inline const UnitWord* ownWord (Unit unit)
+{
+    switch (unit)
+    {
+        case Unit::seconds: return &secondsWord;
+        case Unit::decibels: return &decibelsWord;
+        case Unit::proportion: break;
+    }
+    return nullptr;
+}
+
+// A value text: its leading decimal number, and the rest trimmed ("50 %" gives
+// 50 and "%", "-6dB" gives -6 and "dB"); `unit` views the text it was read
+// from. Empty when the text does not start with a number. Read the same way in
+// every locale, so that a host running in German still reads "0.5" as a half.
+struct NumberAndUnit
+{
+    double number = 0.0;
+    std::string_view unit;
+};
+
+inline std::optional<NumberAndUnit> splitNumberAndUnit (std::string_view text)
+{
+    const auto isDigit = [&] (size_t i) { return i < text.size() && std::isdigit (static_cast<unsigned char> (text[i])) != 0; };
+    const auto isSpace = [&] (size_t i) { return i < text.size() && std::isspace (static_cast<unsigned char> (text[i])) != 0; };
+
+    size_t i = 0;
+    while (isSpace (i))
+        ++i;
+    if (i < text.size() && text[i] == '+')
+        ++i;
+    const size_t start = i;
+    if (i < text.size() && text[i] == '-')
+        ++i;
+
+    size_t digits = 0;
+    for (; isDigit (i); ++i)
+        ++digits;
+    if (i < text.size() && text[i] == '.')
+        for (++i; isDigit (i); ++i)
+            ++digits;
+    if (digits == 0)
+        return std::nullopt;
+
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+    {
+        size_t exponent = i + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
+            ++exponent;
+        if (isDigit (exponent))
+            for (i = exponent; isDigit (i); ++i)
+            {
+            }
+    }
+
+    NumberAndUnit result;
+    const auto [end, error] = std::from_chars (text.data() + start, text.data() + i, result.number);
+    if (error != std::errc() || end != text.data() + i)
+        return std::nullopt;
+
+    size_t unitEnd = text.size();
+    while (unitEnd > i && isSpace (unitEnd - 1))
+        --unitEnd;
+    while (isSpace (i))
+        ++i;
+    result.unit = text.substr (i, unitEnd - i);
+    return result;
+}
+
+// Typed text as a value of a parameter in `unit`: a number followed by one of
+// that unit's words is read in that word ("300 ms" is 0.3 s); a bare number is
+// in the unit's own terms, as hosts and scripts send plain numbers. Anything
+// else, a word of another unit included, reads as nothing.
+inline std::optional<double> readTypedValue (std::string_view text, Unit unit)
+{
+    const auto typed = splitNumberAndUnit (text);
+    if (! typed.has_value())
+        return std::nullopt;
+    if (typed->unit.empty())
+        return typed->number;
+    if (const auto* word = findUnitWord (typed->unit); word != nullptr && word->unit == unit)
+        return typed->number * word->scale;
+    return std::nullopt;
 }
 } // namespace Params

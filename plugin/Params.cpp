@@ -1,10 +1,8 @@
 #include "plugin/Params.h"
 
 #include "plugin/PadParameter.h"
-#include "plugin/ValueText.h"
 
 #include <cmath>
-#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -21,47 +19,39 @@ long long gridSteps (float value)
     return std::llround (static_cast<double> (value) / static_cast<double> (interval));
 }
 
-struct TypedUnit
+std::optional<float> readAs (const juce::String& text, Unit unit)
 {
-    std::string_view name; // lower case
-    double scale; // to the parameter's own units
-};
+    const auto value = readTypedValue (text.toStdString(), unit);
+    return value.has_value() ? std::optional<float> (static_cast<float> (*value)) : std::nullopt;
+}
 
-std::optional<float> parseWithUnits (const juce::String& text, std::initializer_list<TypedUnit> units)
+juce::String withWord (const juce::String& number, const UnitWord& word)
 {
-    const auto typed = splitNumberAndUnit (text.toStdString());
-    if (! typed.has_value())
-        return std::nullopt;
-    if (typed->unit.empty())
-        return static_cast<float> (typed->number);
-    for (const auto& unit : units)
-        if (typed->unit == unit.name)
-            return static_cast<float> (typed->number * unit.scale);
-    return std::nullopt;
+    return number + " " + word.text;
 }
 } // namespace
 
 juce::String formatPercent (float value, int)
 {
-    return juce::String (gridSteps (value) / 100) + " %";
+    return withWord (juce::String (gridSteps (value) / 100), percentWord);
 }
 
 juce::String formatTime (float value, int)
 {
     const auto steps = gridSteps (value);
     if (steps < 10000)
-        return juce::String (steps / 10) + " ms";
-    return juce::String (value, 2) + " s";
+        return withWord (juce::String (steps / 10), millisecondsWord);
+    return withWord (juce::String (value, 2), secondsWord);
 }
 
 juce::String formatDecibels (float value, int)
 {
-    return juce::String (value, 1) + " dB";
+    return withWord (juce::String (value, 1), decibelsWord);
 }
 
-std::optional<float> parsePercent (const juce::String& text) { return parseWithUnits (text, { { "%", 0.01 } }); }
-std::optional<float> parseTime (const juce::String& text) { return parseWithUnits (text, { { "ms", 0.001 }, { "s", 1.0 } }); }
-std::optional<float> parseDecibels (const juce::String& text) { return parseWithUnits (text, { { "db", 1.0 } }); }
+std::optional<float> parsePercent (const juce::String& text) { return readAs (text, Unit::proportion); }
+std::optional<float> parseTime (const juce::String& text) { return readAs (text, Unit::seconds); }
+std::optional<float> parseDecibels (const juce::String& text) { return readAs (text, Unit::decibels); }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {

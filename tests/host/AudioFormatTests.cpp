@@ -111,11 +111,19 @@ TEST_P (AudioFormatTest, HoldsTheRenderAndReadsBackCleanlyInLibsndfileAndSox)
 
 INSTANTIATE_TEST_SUITE_P (Zelpad, AudioFormatTest, ::testing::ValuesIn (formatCases), [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
+// The format zelpad writes for an output's name and --bits.
+zel::host::AudioFileFormat formatFor (const juce::String& fileName, std::optional<int> bits)
+{
+    zel::host::AudioContainer container;
+    zel::host::AudioFileFormat format;
+    EXPECT_TRUE (zel::host::chooseAudioContainer (fileName, container).wasOk()) << fileName;
+    EXPECT_TRUE (zel::host::chooseAudioFileFormat (container, bits, format).wasOk()) << fileName;
+    return format;
+}
+
 TEST (AudioFormatTest, WavIsWrittenAsRf64ThatFallsBackToRiffBelowFourGibibytes)
 {
-    zel::host::AudioFileFormat format;
-    ASSERT_TRUE (zel::host::chooseAudioFileFormat ("long.wav", std::nullopt, format).wasOk());
-    EXPECT_EQ (format.sndfileFormat, SF_FORMAT_RF64 | SF_FORMAT_FLOAT);
+    EXPECT_EQ (formatFor ("long.wav", std::nullopt).sndfileFormat, SF_FORMAT_RF64 | SF_FORMAT_FLOAT);
 
     // With the switch on, libsndfile writes RF64 once the data passes what RIFF's 32-bit sizes
     // hold; a short file through zelpad is plain RIFF.
@@ -131,10 +139,7 @@ TEST (AudioFormatTest, WavIsWrittenAsRf64ThatFallsBackToRiffBelowFourGibibytes)
 
 TEST (AudioFormatTest, TheSizeEstimateCoversEverySampleOfTheFormat)
 {
-    zel::host::AudioFileFormat format;
-    ASSERT_TRUE (zel::host::chooseAudioFileFormat ("x.flac", 16, format).wasOk());
-    EXPECT_GE (zel::host::estimateFileSize (format, 1000000, 2), juce::uint64 { 4000000 });
-    ASSERT_TRUE (zel::host::chooseAudioFileFormat ("x.wav", std::nullopt, format).wasOk());
-    EXPECT_GE (zel::host::estimateFileSize (format, 1000000, 2), juce::uint64 { 8000000 });
+    EXPECT_GE (zel::host::estimateFileSize (formatFor ("x.flac", 16), 1000000, 2), juce::uint64 { 4000000 });
+    EXPECT_GE (zel::host::estimateFileSize (formatFor ("x.wav", std::nullopt), 1000000, 2), juce::uint64 { 8000000 });
 }
 } // namespace

@@ -74,11 +74,12 @@ const BadInput badInputs[] {
     { "Vst3FolderWithoutModule", 1, "is not a plug-in bundle", [] (auto& s, auto& out) { return renderWithPlugin (s.file ("empty.vst3"), out); } },
     { "InfoOnMissingPlugin", 1, "no plug-in at", [] (auto& s, auto&) { return juce::StringArray { "info", "--plugin", s.file ("nowhere.vst3").getFullPathName() }; } },
     { "UnknownParameter", 2, "unknown parameter ID 'loudness'", [] (auto&, auto& out) { return renderCommand (out, { "--param", "loudness=1" }); } },
-    { "ParameterValueOutOfRange", 2, "value 9 for parameter 'attack' is out of range", [] (auto&, auto& out) { return renderCommand (out, { "--param", "attack=9" }); } },
+    { "ParameterValueOutOfRange", 2, "value 9 for parameter 'attack' is out of range (0.05 to 8 s)", [] (auto&, auto& out) { return renderCommand (out, { "--param", "attack=9" }); } },
     { "ParameterValueNotANumber", 2, "value 'fast' for parameter 'attack' is not seconds", [] (auto&, auto& out) { return renderCommand (out, { "--param", "attack=fast" }); } },
     { "ParameterWithoutValue", 2, "malformed parameter setting 'attack'", [] (auto&, auto& out) { return renderCommand (out, { "--param", "attack" }); } },
     { "ParameterUnitThatDoesNotFit", 2, "value '50 %' for parameter 'attack' is not seconds", [] (auto&, auto& out) { return renderCommand (out, { "--param", "attack=50 %" }); } },
-    { "ParameterValueTextOutOfRange", 2, "value 9000 ms for parameter 'attack' is out of range", [] (auto&, auto& out) { return renderCommand (out, { "--param", "attack=9000 ms" }); } },
+    { "ParameterDecibelsOutOfRange", 2, "value -70 dB for parameter 'volume' is out of range (-60 to 6 dB)", [] (auto&, auto& out) { return renderCommand (out, { "--param", "volume=-70 dB" }); } },
+    { "ParameterValueTextOutOfRange", 2, "value 9000 ms for parameter 'attack' is out of range (0.05 to 8 s)", [] (auto&, auto& out) { return renderCommand (out, { "--param", "attack=9000 ms" }); } },
     { "NoteFieldNotANumber", 2, "'x' is not a whole number", [] (auto&, auto& out) { return renderCommand (out, { "--note", "60:100:x" }); } },
     { "NoteVelocityZero", 2, "the velocity must be 1 to 127", [] (auto&, auto& out) { return renderCommand (out, { "--note", "60:0:0:100" }); } },
     { "NoteNumberTooHigh", 2, "the note must be 0 to 127", [] (auto&, auto& out) { return renderCommand (out, { "--note", "128:100" }); } },
@@ -291,7 +292,7 @@ TEST (ZelpadCommandLineTest, TellsItsVersionAndNamesAnUnknownCommand)
 
     const auto unknown = runZelpad ({ "frobnicate" });
     EXPECT_EQ (unknown.exitCode, 2);
-    EXPECT_TRUE (unknown.standardError.contains ("no command \"frobnicate\"")) << unknown.standardError;
+    EXPECT_TRUE (unknown.standardError.contains ("no command \"frobnicate\"; the commands are info, render, screenshot and preset")) << unknown.standardError;
 }
 
 TEST (ZelpadCommandLineTest, WarnsOfNotesAndAutomationPastTheEndOfAFixedLength)

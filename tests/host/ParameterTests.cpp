@@ -1,6 +1,7 @@
 #include "plugin/ParameterTable.h"
 #include "tests/host/HostedPlugin.h"
 #include "tools/host/HostedParameters.h"
+#include "tools/host/ParameterSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,47 @@ TEST (HostedTextsTest, EveryShownTextReadsBackAsItself)
             const auto text = hosted->getText (static_cast<float> (step) / 200.0f, 1024);
             ASSERT_EQ (hosted->getText (hosted->getValueForText (text), 1024), text) << expected.id;
         }
+    }
+}
+
+// zelpad reads --param with the plug-in's own grammar: it takes, with the plug-in's reading, what
+// the plug-in reads in range, and refuses what the plug-in would ignore.
+TEST (ParameterSettingTest, TakesWhatThePluginReadsAndRefusesWhatItIgnores)
+{
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        bool taken;
+    };
+    const Case cases[] {
+        { "attack", "300 MS", true },
+        { "attack", "1e3 ms", true },
+        { "attack", "2S", true },
+        { "volume", "-6 db", true },
+        { "bright", "+0.25", true },
+        { "bright", "12.5%", true },
+        { "bright", "50 ms", false },
+        { "bright", "%50", false },
+        { "attack", "2 min", false },
+        { "attack", "1e999 s", false },
+        { "volume", "50 %", false },
+    };
+    const auto instance = loadBuiltPlugin();
+    ASSERT_NE (instance, nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.id) + "=" + c.typed);
+        auto* hosted = zel::host::findParameter (*instance, c.id);
+        ASSERT_NE (hosted, nullptr);
+        zel::host::ResolvedSetting resolved;
+        const auto result = zel::host::resolveParameterSetting (*instance, { c.id, c.typed }, resolved);
+
+        EXPECT_EQ (result.wasOk(), c.taken) << result.getErrorMessage();
+        if (c.taken)
+            EXPECT_EQ (resolved.normalisedValue, hosted->getValueForText (c.typed));
+        else
+            EXPECT_EQ (hosted->getValueForText (c.typed), hosted->getValue()) << "the plug-in ignores it too";
     }
 }
 

@@ -1,3 +1,5 @@
+#include "tests/host/BuiltArtefacts.h"
+#include "tests/host/HostedPlugin.h"
 #include "tests/host/ScratchFolder.h"
 #include "tests/host/ZelpadRunner.h"
 #include "tools/host/Renderer.h"
@@ -11,10 +13,11 @@ using zel::test::ScratchFolder;
 constexpr int sampleRate = 48000;
 constexpr int noteOff = 24000;
 
-juce::AudioBuffer<float> renderUntilSilent (const ScratchFolder& scratch, const juce::StringArray& extra)
+juce::AudioBuffer<float> renderUntilSilent (const ScratchFolder& scratch, bool lv2, const juce::StringArray& extra)
 {
     const auto output = scratch.file ("out.wav");
-    auto arguments = zel::test::renderArguments (output);
+    const auto bundle = lv2 ? zel::test::builtLv2Bundle() : zel::test::builtBundle();
+    juce::StringArray arguments { "render", "--plugin", bundle.getFullPathName(), "--out", output.getFullPathName() };
     arguments.addArray (extra);
     const auto result = zel::test::runZelpad (arguments);
     EXPECT_EQ (result.exitCode, 0) << result.standardError;
@@ -34,6 +37,7 @@ int lastSound (const juce::AudioBuffer<float>& audio)
 struct ReleaseCase
 {
     const char* name;
+    bool lv2;
     const char* release;
     const char* space;
     double shortestTailSeconds; // the release alone must fit before the end
@@ -48,28 +52,54 @@ TEST_P (RenderUntilSilentTest, EndsOneSecondAfterTheSoundFallsBelowMinus120Dbfs)
     const ScratchFolder scratch;
     const auto& release = GetParam();
 
-    const auto audio = renderUntilSilent (scratch, { "--note", "60:110:0:" + juce::String (noteOff), "--param", juce::String ("release=") + release.release, "--param", juce::String ("space=") + release.space });
+    const auto audio = renderUntilSilent (scratch, release.lv2, { "--note", "60:110:0:" + juce::String (noteOff), "--param", juce::String ("release=") + release.release, "--param", juce::String ("space=") + release.space });
 
     const auto last = lastSound (audio);
     ASSERT_GT (last, noteOff);
     EXPECT_GE (last, noteOff + static_cast<int> (release.shortestTailSeconds * sampleRate));
     EXPECT_EQ (audio.getNumSamples(), last + 1 + sampleRate);
-    EXPECT_LT (audio.getNumSamples(), noteOff + static_cast<int> (zel::host::zelPadMaximumTailSeconds * sampleRate));
+    const auto instance = release.lv2 ? zel::test::loadBuiltLv2Plugin() : zel::test::loadBuiltPlugin();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_LT (audio.getNumSamples(), noteOff + static_cast<int> (zel::host::maximumTailSeconds (*instance) * sampleRate));
 }
 
+// The LV2 plug-in reports no tail, and its longest release and reverb still ring out in full.
 INSTANTIATE_TEST_SUITE_P (Zelpad,
                           RenderUntilSilentTest,
-                          ::testing::Values (ReleaseCase { "ShortReleaseDryRoom", "0.05", "0", 0.0 },
-                                             ReleaseCase { "TwelveSecondReleaseFullSpace", "12", "1", 12.0 }),
+                          ::testing::Values (ReleaseCase { "ShortReleaseDryRoom", false, "0.05", "0", 0.0 },
+                                             ReleaseCase { "TwelveSecondReleaseFullSpace", false, "12", "1", 12.0 },
+                                             ReleaseCase { "TwelveSecondReleaseFullSpaceThroughLv2", true, "12", "1", 12.0 }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
-TEST (RenderUntilSilentTest, ANoteNeverReleasedStopsAtTheHardCap)
+struct CapCase
+{
+    const char* name;
+    bool lv2;
+    double reportedTailSeconds; // what JUCE's hosting of the bundle says the plug-in's tail is
+    double capSeconds; // how long after the last event a render may go on
+};
+
+class HardCapTest : public ::testing::TestWithParam<CapCase>
+{
+};
+
+TEST_P (HardCapTest, ANoteNeverReleasedStopsAtTheReportedTailPlusTheMargin)
 {
     const ScratchFolder scratch;
+    const auto instance = GetParam().lv2 ? zel::test::loadBuiltLv2Plugin() : zel::test::loadBuiltPlugin();
+    ASSERT_NE (instance, nullptr);
 
-    const auto audio = renderUntilSilent (scratch, { "--note", "60:100:1000" });
+    const auto audio = renderUntilSilent (scratch, GetParam().lv2, { "--note", "60:100:1000" });
 
-    EXPECT_EQ (audio.getNumSamples(), 1000 + static_cast<int> (std::ceil (zel::host::zelPadMaximumTailSeconds * sampleRate)));
+    EXPECT_EQ (instance->getTailLengthSeconds(), GetParam().reportedTailSeconds);
+    EXPECT_EQ (audio.getNumSamples(), 1000 + static_cast<int> (std::ceil (GetParam().capSeconds * sampleRate)));
     EXPECT_GT (audio.getMagnitude (audio.getNumSamples() - 4800, 4800), 0.001f);
 }
+
+// The VST3 plug-in's 24 s (its longest release, then its reverb's decay to -120 dB) and 2 s; LV2
+// has no way to report a tail, and zelpad allows 30 s for one it is not told.
+INSTANTIATE_TEST_SUITE_P (Zelpad,
+                          HardCapTest,
+                          ::testing::Values (CapCase { "Vst3", false, 24.0, 26.0 }, CapCase { "Lv2", true, 0.0, 32.0 }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace

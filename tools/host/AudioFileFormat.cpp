@@ -11,18 +11,8 @@ namespace
 {
 constexpr juce::uint64 headerAllowance = 1 << 16;
 
-struct Container
-{
-    const char* extension;
-    int container;
-    // Zero: the container stores one compressed encoding and --bits does not apply.
-    int defaultBits;
-    bool floatByDefault;
-    int maximumBits;
-};
-
 // RF64 switches itself down to a plain RIFF header while the file stays under 4 GiB.
-const Container containers[] {
+const AudioContainer containers[] {
     { "wav", SF_FORMAT_RF64, 32, true, 32 },
     { "flac", SF_FORMAT_FLAC, 24, false, 24 },
     { "ogg", SF_FORMAT_OGG, 0, false, 0 },
@@ -56,36 +46,40 @@ juce::String supportedAudioExtensions()
     return names.joinIntoString (", ");
 }
 
-juce::Result chooseAudioFileFormat (const juce::String& fileName, std::optional<int> bits, AudioFileFormat& format)
+juce::Result chooseAudioContainer (const juce::String& fileName, AudioContainer& container)
 {
     const auto name = juce::File::createFileWithoutCheckingPath (fileName).getFileName();
-    auto extension = name.containsChar ('.') ? name.fromLastOccurrenceOf (".", false, false).toLowerCase() : juce::String();
-    const auto known = std::any_of (std::begin (containers), std::end (containers), [&] (const Container& container) { return extension == container.extension; });
-    if (! known && namesStream (fileName))
-        extension = "wav";
-
-    const auto* found = std::find_if (std::begin (containers), std::end (containers),
-                                      [&] (const Container& container) { return extension == container.extension; });
-    if (found == std::end (containers))
+    const auto extension = name.containsChar ('.') ? name.fromLastOccurrenceOf (".", false, false).toLowerCase() : juce::String();
+    const auto* found = std::find_if (std::begin (containers), std::end (containers), [&] (const AudioContainer& known) { return extension == known.extension; });
+    if (found != std::end (containers))
+        container = *found;
+    else if (namesStream (fileName))
+        container = containers[0];
+    else
         return juce::Result::fail ("cannot tell the audio format of '" + fileName + "': the name must end in one of " + supportedAudioExtensions());
+    return juce::Result::ok();
+}
 
-    if (bits.has_value() && found->defaultBits == 0)
+juce::Result chooseAudioFileFormat (const AudioContainer& container, std::optional<int> bits, AudioFileFormat& format)
+{
+    const juce::String extension (container.extension);
+    if (bits.has_value() && container.defaultBits == 0)
         return juce::Result::fail ("--bits does not apply to ." + extension + " files, which are always compressed");
-    if (bits.has_value() && *bits > found->maximumBits)
-        return juce::Result::fail ("." + extension + " files hold at most " + juce::String (found->maximumBits) + "-bit samples");
+    if (bits.has_value() && *bits > container.maximumBits)
+        return juce::Result::fail ("." + extension + " files hold at most " + juce::String (container.maximumBits) + "-bit samples");
 
-    const auto useFloat = ! bits.has_value() && found->floatByDefault;
-    const auto sampleBits = bits.value_or (found->defaultBits);
+    const auto useFloat = ! bits.has_value() && container.floatByDefault;
+    const auto sampleBits = bits.value_or (container.defaultBits);
 
-    if (found->defaultBits == 0)
+    if (container.defaultBits == 0)
     {
-        format.sndfileFormat = found->container | SF_FORMAT_VORBIS;
+        format.sndfileFormat = container.sndfileContainer | SF_FORMAT_VORBIS;
         format.bytesPerSample = 2; // Vorbis stays well below 16-bit PCM
         format.description = "Ogg Vorbis";
     }
     else
     {
-        format.sndfileFormat = found->container | (useFloat ? SF_FORMAT_FLOAT : pcmEncoding (sampleBits));
+        format.sndfileFormat = container.sndfileContainer | (useFloat ? SF_FORMAT_FLOAT : pcmEncoding (sampleBits));
         format.bytesPerSample = sampleBits / 8;
         format.clipsAtFullScale = ! useFloat;
         format.description = juce::String (sampleBits) + "-bit " + (useFloat ? "float" : "integer") + " " + extension.toUpperCase();

@@ -6,8 +6,19 @@
 
 namespace zel::host
 {
-// A libsndfile format chosen from an output file's name: the container follows the extension,
-// the encoding follows --bits where the container takes integer PCM.
+// The container an output file's name asks for, by its extension.
+struct AudioContainer
+{
+    const char* extension = "";
+    int sndfileContainer = 0;
+    // Zero: the container stores one compressed encoding and --bits does not apply.
+    int defaultBits = 0;
+    bool floatByDefault = false;
+    int maximumBits = 0;
+};
+
+// A libsndfile format: the container follows the extension, the encoding follows --bits where
+// the container takes integer PCM.
 struct AudioFileFormat
 {
     int sndfileFormat = 0;
@@ -19,9 +30,12 @@ struct AudioFileFormat
 // The extensions zelpad writes, for messages and help: ".wav, .flac, ...".
 juce::String supportedAudioExtensions();
 
-// Fails before any work on an unknown extension or on bits the container cannot hold.
-// Standard output ("-") and a device, FIFO or socket whose name has no such extension get WAV.
-juce::Result chooseAudioFileFormat (const juce::String& fileName, std::optional<int> bits, AudioFileFormat& format);
+// Fails before any work on an unknown extension. Standard output ("-") and a device, FIFO or
+// socket whose name has no such extension get WAV.
+juce::Result chooseAudioContainer (const juce::String& fileName, AudioContainer& container);
+
+// Fails before any work on bits the container cannot hold.
+juce::Result chooseAudioFileFormat (const AudioContainer& container, std::optional<int> bits, AudioFileFormat& format);
 
 // An upper bound of the file's size, headers included.
 juce::uint64 estimateFileSize (const AudioFileFormat& format, juce::int64 numSamples, int numChannels);

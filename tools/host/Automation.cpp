@@ -1,22 +1,11 @@
 #include "tools/host/Automation.h"
 
+#include "tools/host/WholeNumber.h"
+
 #include <algorithm>
 
 namespace zel::host
 {
-namespace
-{
-constexpr int maximumPositionDigits = 15;
-
-bool parsePosition (const juce::String& text, juce::int64& position)
-{
-    if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > maximumPositionDigits)
-        return false;
-    position = text.getLargeIntValue();
-    return true;
-}
-} // namespace
-
 juce::Result parseAutomation (const juce::String& text, std::vector<AutomationPoint>& points)
 {
     const auto malformed = [&text] (const juce::String& why) { return juce::Result::fail ("malformed automation '" + text + "': " + why + " (expected ID=POS:VALUE[,POS:VALUE...])"); };
@@ -31,9 +20,12 @@ juce::Result parseAutomation (const juce::String& text, std::vector<AutomationPo
         if (! entry.containsChar (':'))
             return malformed ("'" + entry + "' has no ':' between position and value");
 
-        AutomationPoint point;
-        if (! parsePosition (entry.upToFirstOccurrenceOf (":", false, false).trim(), point.position))
+        const auto position = parseWholeNumber (entry.upToFirstOccurrenceOf (":", false, false).trim());
+        if (! position.has_value() || *position < 0)
             return malformed ("the position in '" + entry + "' is not a sample position (a whole number from 0)");
+
+        AutomationPoint point;
+        point.position = *position;
 
         const auto value = entry.fromFirstOccurrenceOf (":", false, false).trim().unquoted();
         if (const auto parsed = parseParameterSetting (id + "=" + value, point.setting); parsed.failed())

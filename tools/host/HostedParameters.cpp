@@ -1,16 +1,13 @@
 #include "tools/host/HostedParameters.h"
 
+#include "plugin/ParameterTable.h"
+
 namespace zel::host
 {
 namespace
 {
 constexpr int maximumTextLength = 1024;
 constexpr bool studioOneCompatibleIds = true; // JUCE's default for the IDs it gives VST3 parameters
-
-// VST3 hands a host only a hash of each string ID, so the IDs that zelpad's command line names
-// ZEL PAD's parameters by are the one thing about them it cannot ask the plug-in. Which of them
-// the plug-in has, and everything else about them, the plug-in says.
-const char* const zelPadIds[] { "bright", "motion", "shimmer", "odd", "attack", "release", "space", "drive", "volume" };
 
 // JUCE's LV2 hosting identifies a parameter by "des:" and its property URI, which JUCE's LV2
 // wrapper makes "<plug-in URI>:<string ID>".
@@ -24,7 +21,10 @@ juce::uint32 getVst3Id (const juce::AudioProcessorParameter& parameter)
     return 0;
 }
 
-// ZEL PAD's string ID of a hosted parameter, VST3 or LV2; empty for the wrappers' own.
+// ZEL PAD's string ID of a hosted parameter, VST3 or LV2; empty for the wrappers' own. VST3
+// hands a host only a hash of each string ID, so the IDs are the one thing about the parameters
+// that zelpad takes from the plug-in's table rather than asking the plug-in; which of them the
+// plug-in has, and everything else about them, the plug-in says.
 juce::String findZelPadId (const juce::AudioProcessorParameter& parameter)
 {
     if (const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
@@ -32,9 +32,9 @@ juce::String findZelPadId (const juce::AudioProcessorParameter& parameter)
             return lv2Id.fromLastOccurrenceOf (":", false, false);
 
     const auto vst3Id = getVst3Id (parameter);
-    for (const auto* id : zelPadIds)
-        if (juce::VST3ClientExtensions::convertJuceParameterId (id, studioOneCompatibleIds) == vst3Id)
-            return id;
+    for (const auto& known : Params::table)
+        if (juce::VST3ClientExtensions::convertJuceParameterId (known.id, studioOneCompatibleIds) == vst3Id)
+            return known.id;
 
     return {};
 }

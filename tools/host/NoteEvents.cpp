@@ -1,20 +1,12 @@
 #include "tools/host/NoteEvents.h"
 
+#include "tools/host/WholeNumber.h"
+
 namespace zel::host
 {
 namespace
 {
 constexpr int midiChannel = 1;
-
-bool parseInteger (const juce::String& text, juce::int64& value)
-{
-    const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
-    if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 15)
-        return false;
-
-    value = text.getLargeIntValue();
-    return true;
-}
 } // namespace
 
 juce::Result parseNoteEvent (const juce::String& text, NoteEvent& event)
@@ -29,8 +21,12 @@ juce::Result parseNoteEvent (const juce::String& text, NoteEvent& event)
 
     juce::int64 values[4] { 0, 0, 0, -1 };
     for (int i = 0; i < fields.size(); ++i)
-        if (! parseInteger (fields[i].trim(), values[i]))
+    {
+        const auto value = parseWholeNumber (fields[i].trim());
+        if (! value.has_value())
             return malformed ("'" + fields[i] + "' is not a whole number");
+        values[i] = *value;
+    }
 
     if (values[0] < 0 || values[0] > 127)
         return malformed ("the note must be 0 to 127");

@@ -2,9 +2,10 @@
 
 #include "tools/host/HostedParameters.h"
 
-#include <cmath>
-#include <cstdlib>
+#include "plugin/ParameterTable.h"
+
 #include <optional>
+#include <string>
 
 namespace zel::host
 {
@@ -12,122 +13,61 @@ namespace
 {
 constexpr int maximumTextLength = 1024;
 
-// Plain decimal notation only: plug-ins read exactly these, and nothing like hex or "inf"
-// slips through strtod.
-bool parseDecimal (const juce::String& text, double& value)
-{
-    if (text.isEmpty() || ! text.containsOnly ("0123456789.-+eE") || ! text.containsAnyOf ("0123456789"))
-        return false;
-
-    const auto utf8 = text.toStdString();
-    char* end = nullptr;
-    value = std::strtod (utf8.c_str(), &end);
-    return end == utf8.c_str() + utf8.size() && std::isfinite (value);
-}
-
-// A value text: a decimal number, then a unit, the space between them optional ("50 %", "-6dB").
-struct NumberAndUnit
-{
-    double number = 0.0;
-    juce::String unit; // lower case; empty for a plain number
-};
-
-std::optional<NumberAndUnit> splitNumberAndUnit (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    const auto at = [&trimmed] (int i) { return i < trimmed.length() ? trimmed[i] : juce::juce_wchar {}; };
-    const auto isDigit = [&at] (int i) { return juce::CharacterFunctions::isDigit (at (i)); };
-
-    int end = 0;
-    if (at (end) == '+' || at (end) == '-')
-        ++end;
-    while (isDigit (end) || at (end) == '.')
-        ++end;
-    // An "e" belongs to the number only as an exponent: digits follow it.
-    if (at (end) == 'e' || at (end) == 'E')
-    {
-        auto exponent = end + 1;
-        if (at (exponent) == '+' || at (exponent) == '-')
-            ++exponent;
-        if (isDigit (exponent))
-            for (end = exponent; isDigit (end); ++end)
-            {
-            }
-    }
-
-    NumberAndUnit result;
-    if (! parseDecimal (trimmed.substring (0, end), result.number))
-        return std::nullopt;
-    result.unit = trimmed.substring (end).trim().toLowerCase();
-    return result;
-}
-
-// The units a host reads in value texts, each with its scale to the unit it belongs with.
-struct Unit
-{
-    const char* name; // lower case
-    const char* base; // the unit a plain number is in
-    double scale;
-};
-
-constexpr Unit units[] {
-    { "%", "", 0.01 },
-    { "ms", "s", 0.001 },
-    { "s", "s", 1.0 },
-    { "db", "dB", 1.0 },
-};
-
-const Unit* findUnit (const juce::String& name)
-{
-    for (const auto& unit : units)
-        if (name == unit.name)
-            return &unit;
-    return nullptr;
-}
-
-// What the parameter's own texts show: its range in its own units, and the unit of those.
+// What the parameter's own texts show: its range in its own units, and the unit, when the texts
+// carry words of one (an LV2 host's texts are plain numbers).
 struct ShownRange
 {
     double minimum = 0.0;
     double maximum = 1.0;
-    juce::String base; // "" for proportions and plain numbers, "s" or "dB"
-    bool takesUnits = false;
+    std::optional<Params::Unit> unit;
 };
 
 std::optional<ShownRange> readShownRange (const juce::AudioProcessorParameter& parameter)
 {
-    const auto low = splitNumberAndUnit (parameter.getText (0.0f, maximumTextLength));
-    const auto high = splitNumberAndUnit (parameter.getText (1.0f, maximumTextLength));
+    const auto lowText = parameter.getText (0.0f, maximumTextLength).toStdString();
+    const auto highText = parameter.getText (1.0f, maximumTextLength).toStdString();
+    const auto low = Params::splitNumberAndUnit (lowText);
+    const auto high = Params::splitNumberAndUnit (highText);
     if (! low.has_value() || ! high.has_value())
         return std::nullopt;
 
-    const auto* lowUnit = findUnit (low->unit);
-    const auto* highUnit = findUnit (high->unit);
-    ShownRange range;
-    if (lowUnit != nullptr && highUnit != nullptr && juce::String (lowUnit->base) == highUnit->base)
-    {
-        range.minimum = low->number * lowUnit->scale;
-        range.maximum = high->number * highUnit->scale;
-        range.base = lowUnit->base;
-        range.takesUnits = true;
-        return range;
-    }
-    if (low->unit.isNotEmpty() || high->unit.isNotEmpty())
+    const auto* lowWord = Params::findUnitWord (low->unit);
+    const auto* highWord = Params::findUnitWord (high->unit);
+    if (lowWord != nullptr && highWord != nullptr && lowWord->unit == highWord->unit)
+        return ShownRange { low->number * lowWord->scale, high->number * highWord->scale, lowWord->unit };
+    if (! low->unit.empty() || ! high->unit.empty())
         return std::nullopt;
-    range.minimum = low->number;
-    range.maximum = high->number;
-    return range;
+    return ShownRange { low->number, high->number, std::nullopt };
+}
+
+// The typed value in the parameter's own units, read as the plug-in reads it.
+std::optional<double> readValue (const juce::String& text, const ShownRange& range)
+{
+    const auto typed = text.toStdString();
+    if (range.unit.has_value())
+        return Params::readTypedValue (typed, *range.unit);
+    const auto number = Params::splitNumberAndUnit (typed);
+    return number.has_value() && number->unit.empty() ? std::optional<double> (number->number) : std::nullopt;
 }
 
 juce::String describeUnits (const ShownRange& range)
 {
-    if (! range.takesUnits)
+    if (! range.unit.has_value())
         return "a number";
-    if (range.base.isEmpty())
-        return "a number from 0 to 1, or a percentage like \"50 %\"";
-    if (range.base == "s")
-        return "seconds, or a time like \"300 ms\" or \"1.5 s\"";
-    return "decibels, like \"-6\" or \"-6 dB\"";
+    switch (*range.unit)
+    {
+        case Params::Unit::seconds: return "seconds, or a time like \"300 ms\" or \"1.5 s\"";
+        case Params::Unit::decibels: return "decibels, like \"-6\" or \"-6 dB\"";
+        case Params::Unit::proportion: break;
+    }
+    return "a number from 0 to 1, or a percentage like \"50 %\"";
+}
+
+// "0.05 to 8 s": the range in the unit's own terms.
+juce::String describeRange (const ShownRange& range)
+{
+    const auto* word = range.unit.has_value() ? Params::ownWord (*range.unit) : nullptr;
+    return juce::String (range.minimum) + " to " + juce::String (range.maximum) + (word != nullptr ? juce::String (" ") + word->text : juce::String());
 }
 
 juce::String knownIds (juce::AudioPluginInstance& instance)
@@ -160,17 +100,11 @@ juce::Result resolveParameterSetting (juce::AudioPluginInstance& instance, const
     if (! range.has_value())
         return juce::Result::fail ("parameter '" + setting.id + "' shows no range in its value texts");
 
-    const auto typed = splitNumberAndUnit (setting.valueText);
-    const auto* unit = typed.has_value() && typed->unit.isNotEmpty() ? findUnit (typed->unit) : nullptr;
-    const auto fits = typed.has_value() && (typed->unit.isEmpty() || (range->takesUnits && unit != nullptr && range->base == unit->base));
-    if (! fits)
+    const auto value = readValue (setting.valueText, *range);
+    if (! value.has_value())
         return juce::Result::fail ("value '" + setting.valueText + "' for parameter '" + setting.id + "' is not " + describeUnits (*range));
-
-    const auto value = unit != nullptr ? typed->number * unit->scale : typed->number;
-    if (value < range->minimum || value > range->maximum)
-        return juce::Result::fail ("value " + setting.valueText + " for parameter '" + setting.id + "' is out of range ("
-                                   + juce::String (range->minimum) + " to " + juce::String (range->maximum)
-                                   + (range->base.isEmpty() ? juce::String() : " " + range->base) + ")");
+    if (*value < range->minimum || *value > range->maximum)
+        return juce::Result::fail ("value " + setting.valueText + " for parameter '" + setting.id + "' is out of range (" + describeRange (*range) + ")");
 
     resolved.parameter = parameter;
     resolved.normalisedValue = parameter->getValueForText (setting.valueText);

@@ -13,6 +13,10 @@ enum class PluginFormat
     lv2
 };
 
+// The sample rate and block size zelpad runs a plug-in at unless told otherwise.
+constexpr int defaultSampleRate = 48000;
+constexpr int defaultBlockSize = 512;
+
 // Where a user's VST3 plug-ins live on Linux: ~/.vst3/ZEL PAD.vst3.
 juce::File defaultPluginPath();
 

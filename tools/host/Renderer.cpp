@@ -28,11 +28,18 @@ juce::int64 lastSoundIn (const juce::AudioBuffer<float>& block, juce::int64 bloc
 }
 } // namespace
 
-juce::int64 maximumRenderLength (const juce::MidiMessageSequence& sequence, const RenderSettings& settings)
+double maximumTailSeconds (const juce::AudioProcessor& instance)
+{
+    // JUCE's VST3 hosting reports an infinite tail as such; a render still has to end.
+    const auto reported = instance.getTailLengthSeconds();
+    return (reported > 0.0 && std::isfinite (reported) ? reported : unreportedTailSeconds) + tailMarginSeconds;
+}
+
+juce::int64 maximumRenderLength (const juce::AudioProcessor& instance, const juce::MidiMessageSequence& sequence, const RenderSettings& settings)
 {
     if (settings.numSamples.has_value())
         return *settings.numSamples;
-    return lastEventOf (sequence, settings) + toSamples (settings.maximumTailSeconds, settings.sampleRate);
+    return lastEventOf (sequence, settings) + toSamples (maximumTailSeconds (instance), settings.sampleRate);
 }
 
 juce::Result setOutputChannels (juce::AudioPluginInstance& instance, int numChannels)
@@ -56,7 +63,7 @@ juce::int64 render (juce::AudioPluginInstance& instance,
     instance.setNonRealtime (true);
     instance.prepareToPlay (settings.sampleRate, settings.blockSize);
 
-    const auto length = maximumRenderLength (sequence, settings);
+    const auto length = maximumRenderLength (instance, sequence, settings);
     const auto untilSilent = ! settings.numSamples.has_value();
     const auto lastEvent = lastEventOf (sequence, settings);
     const auto silence = toSamples (settings.silenceSeconds, settings.sampleRate);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/host/PluginLoader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -10,28 +12,33 @@ namespace zel::host
 // Below this level (-120 dBFS) a sample counts as silence.
 constexpr float silenceLevel = 1.0e-6f;
 
-// The longest ZEL PAD can go on sounding after its last event: its longest release (12 s), then
-// its longest reverb decay (6 s to fall 60 dB) twice over to reach -120 dBFS, and a margin.
-constexpr double zelPadMaximumTailSeconds = 12.0 + 2.0 * 6.0 + 2.0;
+// A render without a fixed length goes on after its last event for at most the tail the plug-in
+// reports and this margin.
+constexpr double tailMarginSeconds = 2.0;
+
+// The tail of a plug-in that reports none: JUCE's LV2 hosting asks an LV2 plug-in for none, as
+// LV2 has no way to tell it. Long enough for ZEL PAD's longest release and reverb to die away.
+constexpr double unreportedTailSeconds = 30.0;
+
+// How long after its last event a render of the instance without a fixed length may go on.
+double maximumTailSeconds (const juce::AudioProcessor& instance);
 
 struct RenderSettings
 {
-    double sampleRate = 48000.0;
-    int blockSize = 512;
+    double sampleRate = defaultSampleRate;
+    int blockSize = defaultBlockSize;
     // Unset: until the sound has ended (see render()).
     std::optional<juce::int64> numSamples;
     // The last position something happens at besides the MIDI events (automation).
     juce::int64 lastEventSample = 0;
     // How long the output must stay silent after the last event before the render ends.
     double silenceSeconds = 1.0;
-    // How long a render may go on after the last event when it never falls silent.
-    double maximumTailSeconds = 30.0;
     // Called before each block is processed with the block's first sample and length.
     std::function<void (juce::int64 start, int numSamples)> beforeEachBlock;
 };
 
-// The last sample a render of `sequence` without a fixed length may reach.
-juce::int64 maximumRenderLength (const juce::MidiMessageSequence& sequence, const RenderSettings& settings);
+// The last sample a render of `sequence` through the instance may reach.
+juce::int64 maximumRenderLength (const juce::AudioProcessor& instance, const juce::MidiMessageSequence& sequence, const RenderSettings& settings);
 
 // Asks the plug-in for `numChannels` on its main output; call before rendering.
 juce::Result setOutputChannels (juce::AudioPluginInstance& instance, int numChannels);

@@ -14,9 +14,6 @@ namespace zel::cli
 {
 namespace
 {
-constexpr double infoSampleRate = 48000.0;
-constexpr int infoBlockSize = 512;
-
 const char* const infoHelp = R"(Describes the plug-in as a VST3 host sees it: the factory and its classes (read from the
 module binary itself), the buses, the automatable parameters in host order and the programs.
 Given an LV2 bundle, describes it as an LV2 host sees it, without the VST3 factory, with the
@@ -24,8 +21,14 @@ programs in the plug-in's order.)";
 
 struct InfoOptions
 {
-    std::string plugin;
+    juce::File bundle;
     bool json = false;
+
+    void addTo (CLI::App& command)
+    {
+        addPluginOption (command, bundle);
+        command.add_flag ("--json", json, "print one JSON object instead of text");
+    }
 };
 
 juce::String hex (juce::int64 value)
@@ -195,7 +198,7 @@ juce::String toText (const juce::File& bundle, juce::AudioPluginInstance& instan
 
 int runInfo (const InfoOptions& options)
 {
-    const auto bundle = options.plugin.empty() ? host::defaultPluginPath() : resolvePath (options.plugin);
+    const auto& bundle = options.bundle;
 
     host::PluginFormat format {};
     if (const auto checked = host::checkBundle (bundle, format); checked.failed())
@@ -213,7 +216,7 @@ int runInfo (const InfoOptions& options)
     }
 
     juce::String error;
-    const auto instance = host::loadPlugin (bundle, infoSampleRate, infoBlockSize, error);
+    const auto instance = host::loadPlugin (bundle, host::defaultSampleRate, host::defaultBlockSize, error);
     if (instance == nullptr)
         return reportError (error, exitFailure);
 
@@ -235,13 +238,8 @@ int runInfo (const InfoOptions& options)
 }
 } // namespace
 
-Command addInfoCommand (CLI::App& zelpad)
+void addInfoCommand (CLI::App& zelpad, Commands& commands)
 {
-    auto* command = zelpad.add_subcommand ("info", "describe the plug-in as a host sees it");
-    command->footer (infoHelp);
-    const auto options = std::make_shared<InfoOptions>();
-    command->add_option ("--plugin", options->plugin, "VST3 or LV2 bundle (default ~/.vst3/ZEL PAD.vst3)");
-    command->add_flag ("--json", options->json, "print one JSON object instead of text");
-    return [options] { return runInfo (*options); };
+    addCommand (zelpad, commands, "info", "describe the plug-in as a host sees it", infoHelp, runInfo);
 }
 } // namespace zel::cli

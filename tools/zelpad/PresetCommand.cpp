@@ -12,32 +12,43 @@ namespace zel::cli
 {
 namespace
 {
-constexpr double presetSampleRate = 48000.0;
-constexpr int presetBlockSize = 512;
-
 const char* const presetHelp = R"(Writes a VST3 preset file (.vstpreset, Steinberg's format: the plug-in's class ID and its
 component and controller states) without rendering, for any VST3 host to load, or for
 zelpad render --state-in. Linux VST3 hosts look for user presets in
 ~/.vst3/presets/ZEL Audio/ZEL PAD/.)";
 
+juce::Result readPresetName (const juce::String& text, juce::String& name)
+{
+    if (! text.endsWithIgnoreCase (".vstpreset"))
+        return juce::Result::fail ("a preset file's name must end in .vstpreset");
+    name = text;
+    return juce::Result::ok();
+}
+
 struct PresetOptions
 {
     PluginSetup setup;
-    std::string out;
+    juce::String out;
+
+    void addTo (CLI::App& command)
+    {
+        addOption (command, "--out", out, readPresetName, "FILE.vstpreset", "output file, NAME.vstpreset")->required();
+        setup.addTo (command);
+    }
 };
 
 int runPreset (const PresetOptions& options)
 {
     host::OutputTarget output;
-    if (const auto resolved = host::resolveOutputTarget (juce::String::fromUTF8 (options.out.c_str()), output); resolved.failed())
+    if (const auto resolved = host::resolveOutputTarget (options.out, output); resolved.failed())
         return reportUsageError ("preset", resolved.getErrorMessage());
 
     juce::String error;
-    const auto instance = host::loadPlugin (options.setup.bundle(), presetSampleRate, presetBlockSize, error);
+    const auto instance = host::loadPlugin (options.setup.bundle, host::defaultSampleRate, host::defaultBlockSize, error);
     if (instance == nullptr)
         return reportError (error, exitFailure);
     if (host::formatOf (*instance) != host::PluginFormat::vst3)
-        return reportError ("a .vstpreset is made from the VST3 bundle, not from " + options.setup.bundle().getFullPathName(), exitFailure);
+        return reportError ("a .vstpreset is made from the VST3 bundle, not from " + options.setup.bundle.getFullPathName(), exitFailure);
     if (const auto status = options.setup.apply (*instance, "preset"); status != 0)
         return status;
 
@@ -52,18 +63,8 @@ int runPreset (const PresetOptions& options)
 }
 } // namespace
 
-Command addPresetCommand (CLI::App& zelpad)
+void addPresetCommand (CLI::App& zelpad, Commands& commands)
 {
-    auto* command = zelpad.add_subcommand ("preset", "write a .vstpreset of the plug-in's settings without rendering");
-    command->footer (presetHelp);
-    const auto options = std::make_shared<PresetOptions>();
-    command->add_option ("--out", options->out, "output file, NAME.vstpreset")
-        ->required()
-        ->check (checkedBy ("FILE.vstpreset", [] (const juce::String& text) {
-            return text.endsWithIgnoreCase (".vstpreset") ? juce::Result::ok()
-                                                          : juce::Result::fail ("a preset file's name must end in .vstpreset");
-        }));
-    options->setup.addTo (*command);
-    return [options] { return runPreset (*options); };
+    addCommand (zelpad, commands, "preset", "write a .vstpreset of the plug-in's settings without rendering", presetHelp, runPreset);
 }
 } // namespace zel::cli

@@ -30,69 +30,64 @@ constexpr int maximumBlockSize = 8192;
 constexpr int maximumChannels = 8;
 constexpr juce::int64 maximumSamples = juce::int64 { 1 } << 40;
 
+// --out: the name, and the container its extension asks for.
+struct RenderOutput
+{
+    juce::String name;
+    host::AudioContainer container;
+};
+
+juce::Result readRenderOutput (const juce::String& text, RenderOutput& output)
+{
+    output.name = text;
+    return host::chooseAudioContainer (text, output.container);
+}
+
 struct RenderOptions
 {
     PluginSetup setup;
-    std::string out;
-    int rate = 48000;
-    int block = 512;
+    RenderOutput out;
+    int rate = host::defaultSampleRate;
+    int block = host::defaultBlockSize;
     int channels = 2;
-    CLI::Option* samplesOption = nullptr;
-    juce::int64 samples = 0;
-    CLI::Option* secondsOption = nullptr;
-    double seconds = 0.0;
-    CLI::Option* bitsOption = nullptr;
-    int bits = 32;
-    std::string midi;
-    std::string stateIn;
-    std::string stateOut;
-    std::vector<std::string> notes;
-    std::vector<std::string> automations;
+    std::optional<juce::int64> samples;
+    std::optional<double> seconds;
+    std::optional<int> bits;
+    std::optional<juce::File> midi;
+    std::optional<juce::File> stateIn;
+    std::optional<juce::String> stateOut;
+    std::vector<host::NoteEvent> notes;
+    std::vector<host::AutomationPoint> automation;
     bool quiet = false;
+
+    void addTo (CLI::App& command);
 };
 
 juce::String renderHelp()
 {
-    return "Renders through the plug-in, block by block as a host would, into an audio file whose format\n"
-           "follows --out's extension: "
-        + host::supportedAudioExtensions() + " (\"-\" writes WAV to standard output).\n"
-                                             ".wav is 32-bit float unless --bits asks for integer PCM, and becomes RF64 by itself past 4 GiB;\n"
-                                             ".flac, .aiff and .caf are 24-bit unless --bits says otherwise; .ogg is Vorbis.\n"
-                                             "The file is written under a temporary name and appears only when complete; a symbolic link\n"
-                                             "keeps pointing at the new file, a device, FIFO or socket is written into. Before rendering,\n"
-                                             "the output's size is estimated and refused when its file system has less room. Standard\n"
-                                             "output that is a pipe or socket gets the WAV as it is made (a reader that stops early ends\n"
-                                             "zelpad, exit 141); a terminal or a closed standard output is refused.\n\n"
-                                             "Length without --samples or --seconds: until every note has ended and the output has stayed\n"
-                                             "below -120 dBFS for 1 s after the last event (note, MIDI or automation), and at most "
-        + juce::String (host::zelPadMaximumTailSeconds)
-        + " s after\nit (the longest release, the longest reverb decay to silence and a margin), so a held note\n"
-          "cannot run on forever.\n\n"
-          "Before processing, --state-in is applied first, then --program, then each --param. An\n"
-          "--automate point takes effect at the start of the block that holds its position: its\n"
-          "resolution is the block size (--block, 512 samples by default).\n\n"
-          "On a terminal, a render that takes more than two seconds shows one progress line on stderr.\n"
-          "SIGINT, SIGTERM and SIGHUP remove the temporary file, leave any existing output as it was, and\n"
-          "exit with 130, 143 or 129.\n\n"
-          "The plug-in's parameters, with their IDs, value texts and ranges: zelpad info.\n";
-}
-
-juce::Result checkNote (const juce::String& text)
-{
-    host::NoteEvent note;
-    return host::parseNoteEvent (text, note);
-}
-
-juce::Result checkAutomation (const juce::String& text)
-{
-    std::vector<host::AutomationPoint> points;
-    return host::parseAutomation (text, points);
-}
-
-juce::Result checkAudioName (const juce::String& text)
-{
-    host::AudioFileFormat format;
-    return host::chooseAudioFileFormat (text, std::nullopt, format);
+    juce::String help;
+    help << "Renders through the plug-in, block by block as a host would, into an audio file whose format\n"
+         << "follows --out's extension: " << host::supportedAudioExtensions() << " (\"-\" writes WAV to standard output).\n"
+         << ".wav is 32-bit float unless --bits asks for integer PCM, and becomes RF64 by itself past 4 GiB;\n"
+         << ".flac, .aiff and .caf are 24-bit unless --bits says otherwise; .ogg is Vorbis.\n"
+         << "The file is written under a temporary name and appears only when complete; a symbolic link\n"
+         << "keeps pointing at the new file, a device, FIFO or socket is written into. Before rendering,\n"
+         << "the output's size is estimated and refused when its file system has less room. Standard\n"
+         << "output that is a pipe or socket gets the WAV as it is made (a reader that stops early ends\n"
+         << "zelpad, exit 141); a terminal or a closed standard output is refused.\n\n"
+         << "Length without --samples or --seconds: until every note has ended and the output has stayed\n"
+         << "below -120 dBFS for 1 s after the last event (note, MIDI or automation), and at most the tail\n"
+         << "the plug-in reports (zelpad info shows it) plus " << host::tailMarginSeconds << " s after it, so a held note cannot\n"
+         << "run on forever. An LV2 plug-in has no way to report its tail: through the LV2 bundle, at most\n"
+         << host::unreportedTailSeconds + host::tailMarginSeconds << " s after it.\n\n"
+         << "Before processing, --state-in is applied first, then --program, then each --param. An\n"
+         << "--automate point takes effect at the start of the block that holds its position: its\n"
+         << "resolution is the block size (--block, " << host::defaultBlockSize << " samples by default).\n\n"
+         << "On a terminal, a render that takes more than two seconds shows one progress line on stderr.\n"
+         << "SIGINT, SIGTERM and SIGHUP remove the temporary file, leave any existing output as it was, and\n"
+         << "exit with 130, 143 or 129.\n\n"
+         << "The plug-in's parameters, with their IDs, value texts and ranges: zelpad info.\n";
+    return help;
 }
 
 struct RenderPlan
@@ -101,24 +96,20 @@ struct RenderPlan
     host::AudioFileFormat format;
     std::optional<host::OutputTarget> stateOutput;
     host::RenderSettings settings;
-    std::vector<host::NoteEvent> notes;
-    std::vector<host::AutomationPoint> automation;
 };
 
 // Everything that can be checked without the plug-in, before any work: usage errors.
 juce::Result planRender (const RenderOptions& options, RenderPlan& plan)
 {
-    const auto outName = juce::String::fromUTF8 (options.out.c_str());
-    const auto bits = options.bitsOption->count() > 0 ? std::optional<int> (options.bits) : std::nullopt;
-    if (const auto chosen = host::chooseAudioFileFormat (outName, bits, plan.format); chosen.failed())
+    if (const auto chosen = host::chooseAudioFileFormat (options.out.container, options.bits, plan.format); chosen.failed())
         return chosen;
-    if (const auto resolved = host::resolveOutputTarget (outName, plan.output); resolved.failed())
+    if (const auto resolved = host::resolveOutputTarget (options.out.name, plan.output); resolved.failed())
         return resolved;
 
-    if (! options.stateOut.empty())
+    if (options.stateOut.has_value())
     {
         host::OutputTarget stateOutput;
-        if (const auto resolved = host::resolveOutputTarget (juce::String::fromUTF8 (options.stateOut.c_str()), stateOutput); resolved.failed())
+        if (const auto resolved = host::resolveOutputTarget (*options.stateOut, stateOutput); resolved.failed())
             return resolved;
         if (host::isSameOutput (plan.output, stateOutput))
             return juce::Result::fail ("--out and --state-out name the same file, " + (plan.output.path.isEmpty() ? juce::String ("standard output") : plan.output.path));
@@ -127,36 +118,25 @@ juce::Result planRender (const RenderOptions& options, RenderPlan& plan)
 
     plan.settings.sampleRate = options.rate;
     plan.settings.blockSize = options.block;
-    plan.settings.maximumTailSeconds = host::zelPadMaximumTailSeconds;
-    if (options.samplesOption->count() > 0)
-        plan.settings.numSamples = options.samples;
-    if (options.secondsOption->count() > 0)
+    plan.settings.numSamples = options.samples;
+    if (options.seconds.has_value())
     {
-        const auto samples = std::llround (options.seconds * options.rate);
+        const auto samples = std::llround (*options.seconds * options.rate);
         if (samples < 1 || samples > maximumSamples)
-            return juce::Result::fail ("--seconds: " + juce::String (options.seconds) + " s is not 1 to " + juce::String (maximumSamples) + " samples at "
+            return juce::Result::fail ("--seconds: " + juce::String (*options.seconds) + " s is not 1 to " + juce::String (maximumSamples) + " samples at "
                                        + juce::String (options.rate) + " Hz");
         plan.settings.numSamples = samples;
     }
 
-    for (const auto& text : options.notes)
-    {
-        host::NoteEvent note;
-        host::parseNoteEvent (juce::String::fromUTF8 (text.c_str()), note);
-        plan.notes.push_back (note);
-    }
-    for (const auto& text : options.automations)
-        host::parseAutomation (juce::String::fromUTF8 (text.c_str()), plan.automation);
-
     return juce::Result::ok();
 }
 
-juce::MidiMessageSequence materialFor (const RenderPlan& plan, const juce::MidiMessageSequence& midiFile, bool hasMidiFile)
+juce::MidiMessageSequence materialFor (const RenderOptions& options, const juce::MidiMessageSequence& midiFile)
 {
-    if (plan.notes.empty() && ! hasMidiFile)
-        return host::toMidiSequence (host::demoPhrase (plan.settings.sampleRate));
+    if (options.notes.empty() && ! options.midi.has_value())
+        return host::toMidiSequence (host::demoPhrase (options.rate));
 
-    auto sequence = host::toMidiSequence (plan.notes);
+    auto sequence = host::toMidiSequence (options.notes);
     sequence.addSequence (midiFile, 0.0);
     sequence.updateMatchedPairs();
     return sequence;
@@ -197,38 +177,35 @@ int runRender (const RenderOptions& options)
     if (const auto planned = planRender (options, plan); planned.failed())
         return reportUsageError ("render", planned.getErrorMessage());
 
-    const auto bundle = options.setup.bundle();
+    const auto& bundle = options.setup.bundle;
     host::PluginFormat format {};
     if (const auto checked = host::checkBundle (bundle, format); checked.failed())
         return reportError (checked.getErrorMessage(), exitFailure);
-    if (format != host::PluginFormat::vst3 && (! options.stateIn.empty() || plan.stateOutput.has_value()))
+    if (format != host::PluginFormat::vst3 && (options.stateIn.has_value() || plan.stateOutput.has_value()))
         return reportError ("--state-in and --state-out take VST3 presets, which need the VST3 bundle", exitFailure);
 
     juce::MidiMessageSequence midiFile;
-    if (! options.midi.empty())
-        if (const auto read = host::readMidiFile (resolvePath (options.midi), plan.settings.sampleRate, midiFile); read.failed())
+    if (options.midi.has_value())
+        if (const auto read = host::readMidiFile (*options.midi, plan.settings.sampleRate, midiFile); read.failed())
             return reportError (read.getErrorMessage(), exitFailure);
 
     std::optional<host::StateFile> stateIn;
-    if (! options.stateIn.empty())
+    if (options.stateIn.has_value())
     {
         host::FactoryInfo factory;
         if (const auto read = host::readRawFactory (bundle, factory); read.failed())
             return reportError (read.getErrorMessage(), exitFailure);
         host::StateFile state;
-        if (const auto read = host::readStateFile (resolvePath (options.stateIn), factory.classes.front().classId, state); read.failed())
+        if (const auto read = host::readStateFile (*options.stateIn, factory.classes.front().classId, state); read.failed())
             return reportError (read.getErrorMessage(), exitFailure);
         stateIn = state;
     }
 
-    host::AutomationPlayer automation (plan.automation);
+    host::AutomationPlayer automation (options.automation);
     plan.settings.lastEventSample = automation.lastPosition();
-    const auto material = materialFor (plan, midiFile, ! options.midi.empty());
-    if (plan.settings.numSamples.has_value() && (! plan.notes.empty() || ! options.midi.empty() || ! plan.automation.empty()))
-        warnOfEventsPastTheEnd (material, plan.automation, *plan.settings.numSamples);
-    const auto longest = host::maximumRenderLength (material, plan.settings);
-    if (const auto room = host::checkFreeSpace (plan.output, host::estimateFileSize (plan.format, longest, options.channels)); room.failed())
-        return reportError (room.getErrorMessage(), exitFailure);
+    const auto material = materialFor (options, midiFile);
+    if (plan.settings.numSamples.has_value() && (! options.notes.empty() || options.midi.has_value() || ! options.automation.empty()))
+        warnOfEventsPastTheEnd (material, options.automation, *plan.settings.numSamples);
 
     juce::String error;
     const auto instance = host::loadPlugin (bundle, plan.settings.sampleRate, plan.settings.blockSize, error);
@@ -239,11 +216,15 @@ int runRender (const RenderOptions& options)
         return reportError (set.getErrorMessage(), exitFailure);
     if (stateIn.has_value())
         if (const auto applied = host::applyStateFile (*instance, *stateIn); applied.failed())
-            return reportError ("cannot use state file " + resolvePath (options.stateIn).getFullPathName() + ": " + applied.getErrorMessage(), exitFailure);
+            return reportError ("cannot use state file " + options.stateIn->getFullPathName() + ": " + applied.getErrorMessage(), exitFailure);
     if (const auto status = options.setup.apply (*instance, "render"); status != 0)
         return status;
     if (const auto resolved = automation.resolve (*instance); resolved.failed())
         return reportUsageError ("render", "--automate: " + resolved.getErrorMessage());
+
+    const auto longest = host::maximumRenderLength (*instance, material, plan.settings);
+    if (const auto room = host::checkFreeSpace (plan.output, host::estimateFileSize (plan.format, longest, options.channels)); room.failed())
+        return reportError (room.getErrorMessage(), exitFailure);
 
     host::AudioFileWriter writer;
     if (const auto opened = writer.open (plan.output, plan.format, options.rate, options.channels, plan.settings.numSamples); opened.failed())
@@ -292,39 +273,37 @@ int runRender (const RenderOptions& options)
 }
 } // namespace
 
-Command addRenderCommand (CLI::App& zelpad)
+void RenderOptions::addTo (CLI::App& command)
 {
-    auto* command = zelpad.add_subcommand ("render", "render notes, a MIDI file or the demo phrase into an audio file");
-    const auto options = std::make_shared<RenderOptions>();
-    auto& o = *options;
-
-    command->add_option ("--out", o.out, "output file: " + host::supportedAudioExtensions().toStdString() + ", or - for standard output")
-        ->required()
-        ->check (checkedBy ("FILE", checkAudioName));
-    o.setup.addTo (*command);
-    command->add_option ("--rate", o.rate, "sample rate in Hz, a whole number (default 48000)")->check (wholeNumber (8000, 384000));
-    command->add_option ("--block", o.block, "block size in samples (default 512)")->check (wholeNumber (1, maximumBlockSize));
-    command->add_option ("--channels", o.channels, "output channels (default 2; ZEL PAD takes 1 or 2)")->check (wholeNumber (1, maximumChannels));
-    o.bitsOption = command->add_option ("--bits", o.bits, "integer PCM of 16, 24 or 32 bits instead of the format's default")
-                       ->check (CLI::IsMember ({ 16, 24, 32 }).name ("16, 24 or 32"));
-    o.samplesOption = command->add_option ("--samples", o.samples, "length in samples")->check (wholeNumber (1, maximumSamples));
-    o.secondsOption = command->add_option ("--seconds", o.seconds, "length in seconds, instead of --samples")->excludes (o.samplesOption);
-    o.samplesOption->excludes (o.secondsOption);
-    addRepeatable (*command, "--note", o.notes,
+    addOption (command, "--out", out, readRenderOutput, "FILE", "output file: " + host::supportedAudioExtensions().toStdString() + ", or - for standard output")->required();
+    setup.addTo (command);
+    const WholeNumber rates { 8000, 384000 }, blocks { 1, maximumBlockSize }, channelCounts { 1, maximumChannels }, lengths { 1, maximumSamples };
+    addOption (command, "--rate", rate, rates, rates.typeName(), "sample rate in Hz, a whole number (default " + std::to_string (host::defaultSampleRate) + ")");
+    addOption (command, "--block", block, blocks, blocks.typeName(), "block size in samples (default " + std::to_string (host::defaultBlockSize) + ")");
+    addOption (command, "--channels", channels, channelCounts, channelCounts.typeName(), "output channels (default 2; ZEL PAD takes 1 or 2)");
+    command.add_option ("--bits", bits, "integer PCM of 16, 24 or 32 bits instead of the format's default")->check (CLI::IsMember ({ 16, 24, 32 }).name ("16, 24 or 32"));
+    auto* samplesOption = addOptional (command, "--samples", samples, lengths, lengths.typeName(), "length in samples");
+    auto* secondsOption = command.add_option ("--seconds", seconds, "length in seconds, instead of --samples")->excludes (samplesOption);
+    samplesOption->excludes (secondsOption);
+    addRepeatable (command, "--note", notes, appending<host::NoteEvent> (host::parseNoteEvent), "NOTE:VEL:ON:OFF",
                    "NOTE:VEL:ON:OFF: play a note: MIDI note 0-127, velocity 1-127, note-on and note-off at sample positions; "
-                   "OFF -1 or left out: never released; ON left out: 0. Repeatable")
-        ->check (checkedBy ("NOTE:VEL:ON:OFF", checkNote));
-    command->add_option ("--midi", o.midi, "play a standard MIDI file (type 0 or 1; its tempo map is honoured). Without --note and --midi: "
-                                           "the built-in demo phrase, four slow overlapping chords over 12 s");
-    addRepeatable (*command, "--automate", o.automations,
+                   "OFF -1 or left out: never released; ON left out: 0. Repeatable");
+    addOptional (command, "--midi", midi, readPath, "FILE", "play a standard MIDI file (type 0 or 1; its tempo map is honoured). Without --note and --midi: "
+                                                            "the built-in demo phrase, four slow overlapping chords over 12 s");
+    addRepeatable (command, "--automate", automation, host::parseAutomation, "ID=POS:VALUE",
                    "ID=POS:VALUE[,POS:VALUE...]: change a parameter during the render, at sample positions, VALUE as --param takes it; "
-                   "each point takes effect in the block that holds POS. Repeatable")
-        ->check (checkedBy ("ID=POS:VALUE", checkAutomation));
-    command->add_option ("--state-in", o.stateIn, "restore a .vstpreset of ZEL PAD (or a state an earlier zelpad saved) before processing");
-    command->add_option ("--state-out", o.stateOut, "save the plug-in's state after rendering as a VST3 preset file (NAME.vstpreset)");
-    command->add_flag ("--quiet,-q", o.quiet, "print nothing on success: no progress line, no summary");
-    command->footer (renderHelp().toStdString());
+                   "each point takes effect in the block that holds POS. Repeatable");
+    addOptional (command, "--state-in", stateIn, readPath, "FILE", "restore a .vstpreset of ZEL PAD (or a state an earlier zelpad saved) before processing");
+    const auto readName = [] (const juce::String& text, juce::String& name) {
+        name = text;
+        return juce::Result::ok();
+    };
+    addOptional (command, "--state-out", stateOut, readName, "FILE", "save the plug-in's state after rendering as a VST3 preset file (NAME.vstpreset)");
+    command.add_flag ("--quiet,-q", quiet, "print nothing on success: no progress line, no summary");
+}
 
-    return [options] { return runRender (*options); };
+void addRenderCommand (CLI::App& zelpad, Commands& commands)
+{
+    addCommand (zelpad, commands, "render", "render notes, a MIDI file or the demo phrase into an audio file", renderHelp().toStdString(), runRender);
 }
 } // namespace zel::cli

@@ -17,9 +17,6 @@ namespace zel::cli
 {
 namespace
 {
-constexpr double screenshotSampleRate = 48000.0;
-constexpr int screenshotBlockSize = 512;
-
 const char* const screenshotHelp = R"(Opens the plug-in's own editor in a window on the X display, as a host would, and saves
 what the window shows as a PNG at the size the editor reports. Held notes play while the
 window is open, so that the editor's level meter shows them. --scale tells the editor the
@@ -30,14 +27,6 @@ one without a window manager will do (xvfb-run zelpad screenshot --out editor.pn
 constexpr double minimumScale = 1.0;
 constexpr double maximumScale = 3.0;
 
-struct ScreenshotOptions
-{
-    PluginSetup setup;
-    std::string out;
-    double scale = minimumScale;
-    std::vector<std::string> notes;
-};
-
 juce::Result readHeldNote (const juce::String& text, host::NoteEvent& note)
 {
     if (text.indexOfChar (':') != text.lastIndexOfChar (':') || ! text.containsChar (':'))
@@ -47,39 +36,48 @@ juce::Result readHeldNote (const juce::String& text, host::NoteEvent& note)
     return juce::Result::ok();
 }
 
-juce::Result checkPngName (const juce::String& text)
+juce::Result readPngName (const juce::String& text, juce::String& name)
 {
     if (text != "-" && ! text.endsWithIgnoreCase (".png"))
         return juce::Result::fail ("a screenshot is a PNG file: the name must end in .png");
+    name = text;
     return juce::Result::ok();
 }
+
+struct ScreenshotOptions
+{
+    PluginSetup setup;
+    juce::String out;
+    double scale = minimumScale;
+    std::vector<host::NoteEvent> notes;
+
+    void addTo (CLI::App& command)
+    {
+        addOption (command, "--out", out, readPngName, "FILE.png", "output PNG file, or - for standard output")->required();
+        command.add_option ("--scale", scale, "the display's scale, 1 to 3 (default 1)")->check (CLI::Range (minimumScale, maximumScale))->type_name ("FACTOR");
+        setup.addTo (command);
+        addRepeatable (command, "--note", notes, appending<host::NoteEvent> (readHeldNote), "NOTE:VEL", "NOTE:VEL: hold a note, MIDI note 0-127, velocity 1-127. Repeatable");
+    }
+};
 
 int runScreenshot (const ScreenshotOptions& options)
 {
     host::OutputTarget output;
-    if (const auto resolved = host::resolveOutputTarget (juce::String::fromUTF8 (options.out.c_str()), output); resolved.failed())
+    if (const auto resolved = host::resolveOutputTarget (options.out, output); resolved.failed())
         return reportUsageError ("screenshot", resolved.getErrorMessage());
-
-    std::vector<host::NoteEvent> notes;
-    for (const auto& text : options.notes)
-    {
-        host::NoteEvent note;
-        readHeldNote (juce::String::fromUTF8 (text.c_str()), note);
-        notes.push_back (note);
-    }
 
     if (! host::canOpenDisplay())
         return reportError ("screenshot needs an X display: DISPLAY is unset or no X server answers; run it under xvfb-run", exitFailure);
 
     juce::String error;
-    const auto instance = host::loadPlugin (options.setup.bundle(), screenshotSampleRate, screenshotBlockSize, error);
+    const auto instance = host::loadPlugin (options.setup.bundle, host::defaultSampleRate, host::defaultBlockSize, error);
     if (instance == nullptr)
         return reportError (error, exitFailure);
     if (const auto status = options.setup.apply (*instance, "screenshot"); status != 0)
         return status;
 
     juce::Image image;
-    if (const auto captured = host::captureEditor (*instance, static_cast<float> (options.scale), notes, screenshotSampleRate, screenshotBlockSize, image); captured.failed())
+    if (const auto captured = host::captureEditor (*instance, static_cast<float> (options.scale), options.notes, host::defaultSampleRate, host::defaultBlockSize, image); captured.failed())
         return reportError (captured.getErrorMessage(), exitFailure);
 
     juce::MemoryOutputStream png;
@@ -96,21 +94,8 @@ int runScreenshot (const ScreenshotOptions& options)
 }
 } // namespace
 
-Command addScreenshotCommand (CLI::App& zelpad)
+void addScreenshotCommand (CLI::App& zelpad, Commands& commands)
 {
-    auto* command = zelpad.add_subcommand ("screenshot", "save a picture of the plug-in's editor as a PNG");
-    command->footer (screenshotHelp);
-    const auto options = std::make_shared<ScreenshotOptions>();
-    command->add_option ("--out", options->out, "output PNG file, or - for standard output")->required()->check (checkedBy ("FILE.png", checkPngName));
-    command->add_option ("--scale", options->scale, "the display's scale, 1 to 3 (default 1)")
-        ->check (CLI::Range (minimumScale, maximumScale))
-        ->type_name ("FACTOR");
-    options->setup.addTo (*command);
-    addRepeatable (*command, "--note", options->notes, "NOTE:VEL: hold a note, MIDI note 0-127, velocity 1-127. Repeatable")
-        ->check (checkedBy ("NOTE:VEL", [] (const juce::String& text) {
-            host::NoteEvent note;
-            return readHeldNote (text, note);
-        }));
-    return [options] { return runScreenshot (*options); };
+    addCommand (zelpad, commands, "screenshot", "save a picture of the plug-in's editor as a PNG", screenshotHelp, runScreenshot);
 }
 } // namespace zel::cli

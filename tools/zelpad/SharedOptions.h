@@ -5,39 +5,82 @@
 #include <CLI/CLI.hpp>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zel::cli
 {
-// A CLI11 check that runs one of zelpad's own parsers and reports its message.
-CLI::Validator checkedBy (const std::string& name, std::function<juce::Result (const juce::String&)> check);
+// An option read once, as the command line is parsed, into `value`: `read (text, value)` returns
+// a juce::Result, and what it refuses is a usage error naming the option. `typeName` stands for
+// the value in the help.
+template <typename T, typename Read>
+CLI::Option* addOption (CLI::App& command, const std::string& name, T& value, Read read, const std::string& typeName, const std::string& description)
+{
+    return command.add_option (name, description)->type_name (typeName)->each ([&value, read] (const std::string& text) {
+        if (const auto result = read (juce::String::fromUTF8 (text.c_str()), value); result.failed())
+            throw CLI::ValidationError (result.getErrorMessage().toStdString());
+    });
+}
 
-// A whole number within [minimum, maximum]: "48000.5" is refused rather than cut short.
-CLI::Validator wholeNumber (juce::int64 minimum, juce::int64 maximum);
+// The same for an option that may be left out.
+template <typename T, typename Read>
+CLI::Option* addOptional (CLI::App& command, const std::string& name, std::optional<T>& value, Read read, const std::string& typeName, const std::string& description)
+{
+    return addOption (
+        command, name, value, [read] (const juce::String& text, std::optional<T>& given) { return read (text, given.emplace()); }, typeName, description);
+}
 
-// An option that may be given many times, one value each time.
-CLI::Option* addRepeatable (CLI::App& command, const std::string& name, std::vector<std::string>& values, const std::string& description);
+// An option that may be given many times, one value each time: `add (text, list)` reads each in
+// turn and adds what it read to `list`.
+template <typename List, typename Add>
+CLI::Option* addRepeatable (CLI::App& command, const std::string& name, List& list, Add add, const std::string& typeName, const std::string& description)
+{
+    return addOption (command, name, list, add, typeName, description)->allow_extra_args (false)->multi_option_policy (CLI::MultiOptionPolicy::TakeAll);
+}
+
+// Adds what `read (text, value)` reads of each value to a list.
+template <typename T, typename Read>
+auto appending (Read read)
+{
+    return [read] (const juce::String& text, std::vector<T>& list) {
+        T value {};
+        const auto result = read (text, value);
+        if (result.wasOk())
+            list.push_back (value);
+        return result;
+    };
+}
+
+// Reads a whole number within [minimum, maximum]: "48000.5" is refused rather than cut short.
+struct WholeNumber
+{
+    juce::int64 minimum;
+    juce::int64 maximum;
+
+    juce::Result operator() (const juce::String& text, int& value) const;
+    juce::Result operator() (const juce::String& text, juce::int64& value) const;
+    std::string typeName() const;
+};
+
+// Reads a path relative to the working directory, as a shell user means it.
+juce::Result readPath (const juce::String& text, juce::File& file);
+
+// --plugin, the bundle to load.
+void addPluginOption (CLI::App& command, juce::File& bundle);
 
 // The options that pick the plug-in and set it up, shared by render, screenshot and preset.
 struct PluginSetup
 {
-    std::string plugin;
-    CLI::Option* programOption = nullptr;
-    int program = 0;
-    std::vector<std::string> parameters;
+    juce::File bundle;
+    std::optional<int> program;
+    std::vector<host::ParameterSetting> parameters;
 
     void addTo (CLI::App& command);
-    juce::File bundle() const;
 
     // Selects the program, then sets each parameter, as a host would. Returns 0, or reports
     // the failure and returns its exit status: a value the plug-in refuses is a usage error
     // of `command`.
     int apply (juce::AudioPluginInstance& instance, const juce::String& command) const;
 };
-
-// Names relative to the working directory, as a shell user means them.
-juce::File resolvePath (const std::string& path);
 } // namespace zel::cli

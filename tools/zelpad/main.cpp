@@ -37,14 +37,25 @@ when SIGHUP, SIGINT or SIGTERM ended a render (its output left as it was). Every
 one line on stderr.)";
 
 // The first word when it is not an option, and no command's name.
-std::optional<std::string> unknownCommand (const CLI::App& zelpad, int argc, char* argv[])
+std::optional<std::string> unknownCommand (const zel::cli::Commands& commands, int argc, char* argv[])
 {
-    if (argc < 2 || argv[1][0] == '-')
+    if (argc < 2 || argv[1][0] == '-' || commands.count (argv[1]) > 0)
         return std::nullopt;
-    for (const auto* command : zelpad.get_subcommands ([] (const CLI::App*) { return true; }))
-        if (command->get_name() == argv[1])
-            return std::nullopt;
     return std::string (argv[1]);
+}
+
+// "info, render, screenshot and preset", in the order of the help.
+juce::String commandNames (const CLI::App& zelpad)
+{
+    const auto commands = zelpad.get_subcommands ([] (const CLI::App*) { return true; });
+    juce::String names;
+    for (size_t i = 0; i < commands.size(); ++i)
+    {
+        if (i > 0)
+            names << (i + 1 < commands.size() ? ", " : " and ");
+        names << commands[i]->get_name();
+    }
+    return names;
 }
 } // namespace
 
@@ -58,13 +69,14 @@ int main (int argc, char* argv[])
     zelpad.fallthrough (false);
     zelpad.set_version_flag ("--version", "zelpad " ZELPAD_VERSION ", the command-line host of ZEL PAD by ZEL Audio");
 
-    const auto info = zel::cli::addInfoCommand (zelpad);
-    const auto render = zel::cli::addRenderCommand (zelpad);
-    const auto screenshot = zel::cli::addScreenshotCommand (zelpad);
-    const auto preset = zel::cli::addPresetCommand (zelpad);
+    zel::cli::Commands commands;
+    zel::cli::addInfoCommand (zelpad, commands);
+    zel::cli::addRenderCommand (zelpad, commands);
+    zel::cli::addScreenshotCommand (zelpad, commands);
+    zel::cli::addPresetCommand (zelpad, commands);
 
-    if (const auto unknown = unknownCommand (zelpad, argc, argv))
-        return zel::cli::reportUsageError ({}, "no command \"" + juce::String (*unknown) + "\"; the commands are info, render, screenshot and preset");
+    if (const auto unknown = unknownCommand (commands, argc, argv))
+        return zel::cli::reportUsageError ({}, "no command \"" + juce::String (*unknown) + "\"; the commands are " + commandNames (zelpad));
 
     try
     {
@@ -93,11 +105,5 @@ int main (int argc, char* argv[])
 
     zel::host::installInterruptCleanup();
     const juce::ScopedJuceInitialiser_GUI juceLifetime;
-    const std::map<std::string, const zel::cli::Command*> commands {
-        { "info", &info },
-        { "render", &render },
-        { "screenshot", &screenshot },
-        { "preset", &preset },
-    };
-    return (*commands.at (chosen->get_name()))();
+    return commands.at (chosen->get_name())();
 }
