@@ -42,7 +42,7 @@ inline std::string whyNotAName (std::string_view name)
             return "A name cannot contain control characters.";
     if (name.size() > maximumNameBytes)
         return "The name is too long: a file name holds at most " + std::to_string (maximumNameBytes) + " bytes before \"" + std::string (extension)
-             + "\", and this one needs " + std::to_string (name.size()) + ".";
+            + "\", and this one needs " + std::to_string (name.size()) + ".";
     return {};
 }
 } // namespace UserPresetNames

@@ -6,6 +6,7 @@
 #include "tools/host/PluginLoader.h"
 #include "tools/host/Programs.h"
 #include "tools/host/RawFactory.h"
+#include "tools/host/UserPresetFolder.h"
 
 #include <iostream>
 #include <optional>
@@ -15,7 +16,8 @@ namespace zel::cli
 namespace
 {
 const char* const infoHelp = R"(Describes the plug-in as a VST3 host sees it: the factory and its classes (read from the
-module binary itself), the buses, the automatable parameters in host order and the programs.
+module binary itself), the buses, the automatable parameters in host order, the programs and
+then your own presets (~/.vst3/presets/ZEL Audio/ZEL PAD/).
 Given an LV2 bundle, describes it as an LV2 host sees it, without the VST3 factory, with the
 programs in the plug-in's order.)";
 
@@ -125,6 +127,11 @@ juce::var toJson (const juce::File& bundle, juce::AudioPluginInstance& instance,
         programs.add (name);
     root->setProperty ("programs", programs);
 
+    juce::Array<juce::var> userPresets;
+    for (const auto& name : host::listUserPresets())
+        userPresets.add (name);
+    root->setProperty ("userPresets", userPresets);
+
     return juce::var (root.get());
 }
 
@@ -192,6 +199,13 @@ juce::String toText (const juce::File& bundle, juce::AudioPluginInstance& instan
     text << "\nPrograms:\n";
     for (int i = 0; i < programs.size(); ++i)
         text << "  " << i << " " << programs[i] << "\n";
+
+    const auto userPresets = host::listUserPresets();
+    text << "\nYour presets (" << host::userPresetFolder().getFullPathName() << "):\n";
+    if (userPresets.isEmpty())
+        text << "  none\n";
+    for (const auto& name : userPresets)
+        text << "  " << name << "\n";
 
     return text;
 }

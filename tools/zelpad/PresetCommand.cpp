@@ -5,6 +5,7 @@
 #include "tools/host/PendingOutput.h"
 #include "tools/host/PluginLoader.h"
 #include "tools/host/PresetFile.h"
+#include "tools/host/UserPresetFolder.h"
 
 #include <iostream>
 
@@ -14,8 +15,9 @@ namespace
 {
 const char* const presetHelp = R"(Writes a VST3 preset file (.vstpreset, Steinberg's format: the plug-in's class ID and its
 component and controller states) without rendering, for any VST3 host to load, or for
-zelpad render --state-in. Linux VST3 hosts look for user presets in
-~/.vst3/presets/ZEL Audio/ZEL PAD/.)";
+zelpad render --state-in. --name NAME keeps it among your own presets, in
+~/.vst3/presets/ZEL Audio/ZEL PAD/NAME.vstpreset, where the plug-in's preset box and Linux VST3
+hosts find it (and zelpad render --state-in NAME); a preset of that name is replaced.)";
 
 juce::Result readPresetName (const juce::String& text, juce::String& name)
 {
@@ -25,22 +27,39 @@ juce::Result readPresetName (const juce::String& text, juce::String& name)
     return juce::Result::ok();
 }
 
+juce::Result readUserPresetName (const juce::String& text, juce::String& name)
+{
+    if (const auto valid = host::checkUserPresetName (text); valid.failed())
+        return valid;
+    name = text.trim();
+    return juce::Result::ok();
+}
+
 struct PresetOptions
 {
     PluginSetup setup;
     juce::String out;
+    juce::String name;
 
     void addTo (CLI::App& command)
     {
-        addOption (command, "--out", out, readPresetName, "FILE.vstpreset", "output file, NAME.vstpreset")->required();
+        auto* outOption = addOption (command, "--out", out, readPresetName, "FILE.vstpreset", "output file, NAME.vstpreset");
+        addOption (command, "--name", name, readUserPresetName, "NAME", "keep it as your own preset NAME (see below)")->excludes (outOption);
         setup.addTo (command);
     }
 };
 
 int runPreset (const PresetOptions& options)
 {
+    if (options.out.isEmpty() && options.name.isEmpty())
+        return reportUsageError ("preset", "say where the preset goes: --out FILE.vstpreset, or --name NAME for your own presets");
+    if (options.name.isNotEmpty())
+        if (const auto created = host::userPresetFolder().createDirectory(); created.failed())
+            return reportError ("cannot create the preset folder " + host::userPresetFolder().getFullPathName() + ": " + created.getErrorMessage(), exitFailure);
+
     host::OutputTarget output;
-    if (const auto resolved = host::resolveOutputTarget (options.out, output); resolved.failed())
+    const auto target = options.name.isNotEmpty() ? host::userPresetFile (options.name).getFullPathName() : options.out;
+    if (const auto resolved = host::resolveOutputTarget (target, output); resolved.failed())
         return reportUsageError ("preset", resolved.getErrorMessage());
 
     juce::String error;

@@ -293,7 +293,8 @@ void RenderOptions::addTo (CLI::App& command)
     addRepeatable (command, "--automate", automation, host::parseAutomation, "ID=POS:VALUE",
                    "ID=POS:VALUE[,POS:VALUE...]: change a parameter during the render, at sample positions, VALUE as --param takes it; "
                    "each point takes effect in the block that holds POS. Repeatable");
-    addOptional (command, "--state-in", stateIn, readPath, "FILE", "restore a .vstpreset of ZEL PAD (or a state an earlier zelpad saved) before processing");
+    addOptional (command, "--state-in", stateIn, readStateSource, "FILE|NAME",
+                 "restore a .vstpreset of ZEL PAD (or a state an earlier zelpad saved), or the user preset NAME, before processing");
     const auto readName = [] (const juce::String& text, juce::String& name) {
         name = text;
         return juce::Result::ok();

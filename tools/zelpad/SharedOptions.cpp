@@ -4,6 +4,7 @@
 
 #include "tools/host/PluginLoader.h"
 #include "tools/host/Programs.h"
+#include "tools/host/UserPresetFolder.h"
 #include "tools/host/WholeNumber.h"
 
 #include <limits>
@@ -37,6 +38,17 @@ std::string WholeNumber::typeName() const
 juce::Result readPath (const juce::String& text, juce::File& file)
 {
     file = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+    return juce::Result::ok();
+}
+
+juce::Result readStateSource (const juce::String& text, juce::File& file)
+{
+    if (const auto read = readPath (text, file); read.failed())
+        return read;
+    if (file.exists() || host::checkUserPresetName (text).failed())
+        return juce::Result::ok();
+    if (const auto preset = host::userPresetFile (text); preset.existsAsFile())
+        file = preset;
     return juce::Result::ok();
 }
 

@@ -66,6 +66,11 @@ struct WholeNumber
 // Reads a path relative to the working directory, as a shell user means it.
 juce::Result readPath (const juce::String& text, juce::File& file);
 
+// Reads a state to restore: a path, or else the name of one of the user's own presets
+// (~/.vst3/presets/ZEL Audio/ZEL PAD/NAME.vstpreset). A path that names nothing stays a path,
+// for the reader to say so.
+juce::Result readStateSource (const juce::String& text, juce::File& file);
+
 // --plugin, the bundle to load.
 void addPluginOption (CLI::App& command, juce::File& bundle);
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace zel::host
+{
+// The folder of the user's own presets, ~/.vst3/presets/ZEL Audio/ZEL PAD/, as the plug-in's
+// editor keeps it: the same place and the same rules for names (plugin/UserPresetNames.h).
+juce::File userPresetFolder();
+
+// Why `name` cannot name a user preset, or ok.
+juce::Result checkUserPresetName (const juce::String& name);
+
+// Where the user preset `name` is (or would be) kept.
+juce::File userPresetFile (const juce::String& name);
+
+// The names of the .vstpreset files in the folder, sorted ignoring case, as the editor lists
+// them; none when there is no folder.
+juce::StringArray listUserPresets();
+} // namespace zel::host
