@@ -10,8 +10,15 @@ namespace
 {
 // Somewhere of their own for all nine parameters, as texts both the plug-in and zelpad read.
 const std::pair<const char*, const char*> nineValues[] {
-    { "bright", "0.71" }, { "motion", "0.23" }, { "shimmer", "0.9" }, { "odd", "0.12" },  { "attack", "0.2" },
-    { "release", "1.5" }, { "space", "0.66" },  { "drive", "0.4" },   { "volume", "-7.5" },
+    { "bright", "0.71" },
+    { "motion", "0.23" },
+    { "shimmer", "0.9" },
+    { "odd", "0.12" },
+    { "attack", "0.2" },
+    { "release", "1.5" },
+    { "space", "0.66" },
+    { "drive", "0.4" },
+    { "volume", "-7.5" },
 };
 
 juce::MemoryBlock stateWithNineValues()

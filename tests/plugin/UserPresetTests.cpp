@@ -11,6 +11,18 @@
 
 namespace
 {
+// The order in which a host hears of gestures and changes.
+class HostLog : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { events += 'c'; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { events += 'b'; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { events += 'e'; }
+
+    juce::String events;
+};
+
 // Every test runs with a scratch home, so the folder starts out missing.
 class UserPresetTest : public ::testing::Test
 {
@@ -85,7 +97,12 @@ TEST_F (UserPresetTest, SaveThenLoadRestoresEveryValueExactlyAndTheBoxNamesIt)
     EXPECT_EQ (browser().getBox().getText(), "Wide Choir *");
     const auto programBefore = processor.getCurrentProgram();
 
+    // One gesture for the host to undo: every parameter's begins, then the changes, then the ends.
+    HostLog log;
+    processor.addListener (&log);
     ASSERT_TRUE (browser().loadUserPreset ("Wide Choir").wasOk());
+    processor.removeListener (&log);
+    EXPECT_EQ (log.events, juce::String::repeatedString ("b", 9) + juce::String::repeatedString ("c", 9) + juce::String::repeatedString ("e", 9));
     EXPECT_EQ (values(), saved);
     EXPECT_EQ (processor.getCurrentProgram(), programBefore);
     EXPECT_EQ (browser().getBox().getText(), "Wide Choir");
