@@ -98,14 +98,10 @@ TEST_F (BlockLoop, AllSoundOffOnAnyChannelSilencesAtOnce)
     {
         SCOPED_TRACE ("channel " + juce::String (channel));
         PadProcessor p;
-        const auto setValue = [&p] (const char* id, float value) {
-            auto* parameter = p.apvts.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        };
-        setValue ("attack", 0.05f);
-        setValue ("release", 12.0f);
-        setValue ("space", 1.0f);
-        setValue ("drive", 1.0f);
+        zel::test::setParameter (p.apvts, "attack", 0.05f);
+        zel::test::setParameter (p.apvts, "release", 12.0f);
+        zel::test::setParameter (p.apvts, "space", 1.0f);
+        zel::test::setParameter (p.apvts, "drive", 1.0f);
         p.prepareToPlay (44100.0, 512);
 
         juce::AudioBuffer<float> block (2, 512);

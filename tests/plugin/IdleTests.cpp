@@ -1,6 +1,7 @@
 #include "plugin/PadSound.h"
 #include "plugin/PadVoice.h"
 #include "plugin/PluginProcessor.h"
+#include "tests/support/SetParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -65,11 +66,7 @@ protected:
         set ("release", 0.05f);
     }
 
-    void set (const char* id, float value)
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { zel::test::setParameter (processor.apvts, id, value); }
 
     // One block through both, which must give the same bits.
     void block()

@@ -2,6 +2,7 @@
 
 #include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
+#include "tests/support/SetParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,7 @@ protected:
         processor.prepareToPlay (sampleRate, blockSize);
     }
 
-    void set (const char* id, float value)
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { zel::test::setParameter (processor.apvts, id, value); }
 
     juce::AudioBuffer<float> process (int numSamples, juce::MidiBuffer midi = {}, int numChannels = 2)
     {

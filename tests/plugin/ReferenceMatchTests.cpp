@@ -35,8 +35,7 @@ public:
 
     void set (const char* id, float value)
     {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        zel::test::setParameter (processor.apvts, id, value);
         syncParameters();
     }
 

@@ -1,6 +1,7 @@
 #include "tests/realtime/AudioThreadWatch.h"
 
 #include "plugin/PluginProcessor.h"
+#include "tests/support/SetParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,7 @@
 
 namespace
 {
-void set (PadProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+void set (PadProcessor& processor, const char* id, float value) { zel::test::setParameter (processor.apvts, id, value); }
 
 struct BlockCheck
 {
