@@ -200,16 +200,11 @@ void PresetBrowser::askForNameAndSave()
 
 void PresetBrowser::confirmReplacement (const juce::String& name)
 {
-    auto dialog = std::make_unique<juce::AlertWindow> ("Replace preset",
-                                                       "A preset named \"" + name + "\" exists. Replace it with the current settings?",
-                                                       juce::MessageBoxIconType::QuestionIcon);
-    dialog->addButton ("Replace", 1);
-    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    showDialog (std::move (dialog), [this, browser = SafePointer<PresetBrowser> (this), name] (int result) {
-        if (browser != nullptr && result == 1)
-            if (const auto saved = saveUserPreset (name); saved.failed())
-                showProblem ("Cannot save \"" + name + "\"", saved.getErrorMessage());
-    });
+    confirmThen ("Replace preset",
+                 "A preset named \"" + name + "\" exists. Replace it with the current settings?",
+                 "Replace",
+                 "Cannot save \"" + name + "\"",
+                 [this, name] { return saveUserPreset (name); });
 }
 
 void PresetBrowser::askAndDelete()
@@ -217,15 +212,26 @@ void PresetBrowser::askAndDelete()
     if (! chosenIsUserPreset())
         return;
     const auto name = processor.getChosenPreset()->name;
-    auto dialog = std::make_unique<juce::AlertWindow> ("Delete preset",
-                                                       "Delete the preset \"" + name + "\"? Its file goes; the sound stays as it is.",
-                                                       juce::MessageBoxIconType::WarningIcon);
-    dialog->addButton ("Delete", 1);
+    confirmThen ("Delete preset",
+                 "Delete the preset \"" + name + "\"? Its file goes; the sound stays as it is.",
+                 "Delete",
+                 "Cannot delete \"" + name + "\"",
+                 [this, name] { return deleteUserPreset (name); });
+}
+
+void PresetBrowser::confirmThen (const juce::String& title,
+                                 const juce::String& question,
+                                 const juce::String& button,
+                                 const juce::String& failureTitle,
+                                 std::function<juce::Result()> act)
+{
+    auto dialog = std::make_unique<juce::AlertWindow> (title, question, juce::MessageBoxIconType::QuestionIcon);
+    dialog->addButton (button, 1);
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    showDialog (std::move (dialog), [this, browser = SafePointer<PresetBrowser> (this), name] (int result) {
+    showDialog (std::move (dialog), [this, browser = SafePointer<PresetBrowser> (this), failureTitle, act = std::move (act)] (int result) {
         if (browser != nullptr && result == 1)
-            if (const auto removed = deleteUserPreset (name); removed.failed())
-                showProblem ("Cannot delete \"" + name + "\"", removed.getErrorMessage());
+            if (const auto done = act(); done.failed())
+                showProblem (failureTitle, done.getErrorMessage());
     });
 }
 

@@ -48,6 +48,12 @@ private:
     void askForNameAndSave();
     void askAndDelete();
     void confirmReplacement (const juce::String& name);
+    // Asks before `act`, and shows what it fails with.
+    void confirmThen (const juce::String& title,
+                      const juce::String& question,
+                      const juce::String& button,
+                      const juce::String& failureTitle,
+                      std::function<juce::Result()> act);
     void showProblem (const juce::String& title, const juce::String& message);
     void showDialog (std::unique_ptr<juce::AlertWindow> dialog, std::function<void (int)> onResult);
     bool chosenIsUserPreset() const;
