@@ -114,9 +114,72 @@ public:
 
     Node uri (const std::string& text) const { return Node { lilv_new_uri (world, text.c_str()) }; }
 
+    // The one value of subject's property, as a string; empty when there is none.
+    std::string get (const LilvNode* subject, const char* property) const
+    {
+        const auto predicate = uri (property);
+        const Node value { lilv_world_get (world, subject, predicate.get(), nullptr) };
+        if (value == nullptr)
+            return {};
+        return lilv_node_is_uri (value.get()) ? lilv_node_as_uri (value.get()) : lilv_node_as_string (value.get());
+    }
+
     LilvWorld* const world = lilv_world_new();
     const LilvPlugin* plugin = nullptr;
 };
+
+constexpr auto rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
+constexpr auto rdfsComment = "http://www.w3.org/2000/01/rdf-schema#comment";
+constexpr auto rdfsSeeAlso = "http://www.w3.org/2000/01/rdf-schema#seeAlso";
+
+std::vector<std::string> presetUris (const Lv2World& lv2)
+{
+    std::vector<std::string> uris;
+    const auto presetClass = lv2.uri (LV2_PRESETS__Preset);
+    LilvNodes* related = lilv_plugin_get_related (lv2.plugin, presetClass.get());
+    LILV_FOREACH (nodes, i, related)
+    uris.push_back (lilv_node_as_uri (lilv_nodes_get (related, i)));
+    lilv_nodes_free (related);
+    return uris;
+}
+
+TEST (LilvPresets, ManifestNamesEachFactoryPresetAndPointsToItsFileInTheBundle)
+{
+    const Lv2World lv2;
+    ASSERT_NE (lv2.plugin, nullptr);
+    const auto uris = presetUris (lv2);
+    ASSERT_EQ (uris.size(), factoryPresets.size());
+
+    const auto bundleUri = std::string (lilv_node_as_uri (lilv_plugin_get_bundle_uri (lv2.plugin)));
+    for (const auto& preset : factoryPresets)
+    {
+        SCOPED_TRACE (preset.label);
+        const auto node = lv2.uri (preset.uri);
+        EXPECT_NE (std::find (uris.begin(), uris.end(), preset.uri), uris.end());
+        // Before the preset's own file is read, the manifest alone has neither state nor comment.
+        EXPECT_EQ (lv2.get (node.get(), LV2_STATE__state), "");
+        EXPECT_EQ (lv2.get (node.get(), rdfsComment), "");
+        EXPECT_EQ (lv2.get (node.get(), rdfsSeeAlso), bundleUri + "presets.ttl");
+    }
+}
+
+TEST (LilvPresets, EachReadsAsAFactoryPresetWithItsLabelAndAOneLineComment)
+{
+    const Lv2World lv2;
+    ASSERT_NE (lv2.plugin, nullptr);
+    for (const auto& preset : factoryPresets)
+    {
+        SCOPED_TRACE (preset.label);
+        const auto node = lv2.uri (preset.uri);
+        ASSERT_GE (lilv_world_load_resource (lv2.world, node.get()), 0);
+
+        EXPECT_EQ (lv2.get (node.get(), rdfsLabel), preset.label);
+        const auto comment = lv2.get (node.get(), rdfsComment);
+        EXPECT_GT (comment.size(), 20u);
+        EXPECT_EQ (comment.find ('\n'), std::string::npos);
+        EXPECT_NE (lv2.get (node.get(), LV2_STATE__state), "");
+    }
+}
 
 // The plug-in run as an LV2 host runs it: features, ports and buffers of its own.
 class RunningPlugin
