@@ -26,12 +26,24 @@ export JACK_DEFAULT_SERVER="$server" JACK_NO_START_SERVER=1
 mkdir "$scratch/lv2"
 ln -s "$bundle" "$scratch/lv2/zelpad.lv2"
 
+# jalv quits on SIGINT, but may miss one that comes while its window is still being made.
+stop() {
+  kill -INT "$1" 2> /dev/null || true
+  for _ in $(seq 50); do
+    kill -0 "$1" 2> /dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$1" 2> /dev/null || true
+  wait "$1" 2> /dev/null || true
+}
+
 # Prints "id value" for each value the plug-in told jalv after jalv's patch:Get.
+#   read_values PRESET_URI_OR_EMPTY JACK_CLIENT_NAME
 read_values() {
   local dump="$scratch/dump" jalv_pid
   local -a preset=()
   [ -z "$1" ] || preset=(--preset "$1")
-  LV2_PATH="$scratch/lv2" stdbuf -o0 jalv.gtk3 --generic-ui --dump --no-menu --jack-name zelpad "${preset[@]}" \
+  LV2_PATH="$scratch/lv2" stdbuf -o0 jalv.gtk3 --generic-ui --dump --no-menu --jack-name "$2" "${preset[@]}" \
     urn:zelaudio:zelpad > "$dump" 2>&1 &
   jalv_pid=$!
   local answer=""
@@ -43,8 +55,7 @@ read_values() {
     kill -0 "$jalv_pid" 2> /dev/null || break
     sleep 0.1
   done
-  kill -INT "$jalv_pid" 2> /dev/null || true
-  wait "$jalv_pid" 2> /dev/null || true
+  stop "$jalv_pid"
   [ "$(wc -l <<< "$answer")" -ge 9 ] || fail "jalv read no nine values${1:+ with $1}: $(cat "$dump")"
   head -n 9 <<< "$answer"
 }
@@ -59,10 +70,13 @@ cases=(
   "urn:zelaudio:zelpad:preset4|$defaults bright=0.4 motion=0.9 shimmer=0.5 attack=4 release=8"
 )
 
+run=0
 for case in "${cases[@]}"; do
   preset="${case%%|*}"
   read -r -a expected <<< "${case#*|}"
-  values="$(read_values "$preset")"
+  # Each jalv joins under a name of its own: the last one's may not have left the server yet.
+  run=$((run + 1))
+  values="$(read_values "$preset" "zelpad-$run")"
   # Later assignments of an id override the defaults.
   declare -A want=()
   for pair in "${expected[@]}"; do
