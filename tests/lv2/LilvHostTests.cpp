@@ -181,6 +181,22 @@ TEST (LilvPresets, EachReadsAsAFactoryPresetWithItsLabelAndAOneLineComment)
     }
 }
 
+// What lv2info shows as the author: the company, and no homepage or e-mail, for the product sets
+// none (an empty one used to read as the address of the bundle's own dsp.ttl).
+TEST (LilvPlugin, NamesItsMakerWithNoMadeUpAddresses)
+{
+    const Lv2World lv2;
+    ASSERT_NE (lv2.plugin, nullptr);
+    const Node name { lilv_plugin_get_author_name (lv2.plugin) };
+    const Node email { lilv_plugin_get_author_email (lv2.plugin) };
+    const Node homepage { lilv_plugin_get_author_homepage (lv2.plugin) };
+
+    ASSERT_NE (name, nullptr);
+    EXPECT_STREQ (lilv_node_as_string (name.get()), "ZEL Audio");
+    EXPECT_EQ (email, nullptr) << lilv_node_as_string (email.get());
+    EXPECT_EQ (homepage, nullptr) << lilv_node_as_string (homepage.get());
+}
+
 // The plug-in run as an LV2 host runs it: features, ports and buffers of its own.
 class RunningPlugin
 {
