@@ -97,7 +97,7 @@ struct NodeDeleter
 };
 using Node = std::unique_ptr<LilvNode, NodeDeleter>;
 
-// One lilv world that has read the build's bundle, and nothing else but the LV2 specifications.
+// One lilv world that has read the build's bundle and LV2's own vocabularies, nothing else.
 class Lv2World
 {
 public:
