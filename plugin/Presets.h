@@ -12,6 +12,7 @@ struct Preset
 {
     juce::String name;
     std::vector<std::pair<juce::String, float>> values;
+    juce::String description; // one line on its sound, for hosts' preset lists
 };
 
 // The four factory presets in program order; built once, never changed.

@@ -42,6 +42,17 @@ make_dir() {
   [ ${#missing[@]} -eq 0 ] || printf '%s\n' "${missing[@]}" >> "$created_dirs"
 }
 
+# Bundles are laid read-only, as a package lays them: hosts take presets in files they cannot
+# write for factory presets, and leave them alone.
+make_read_only() {
+  chmod -R a-w "$1"
+}
+
+# Removal needs the bundle's folders writable again.
+make_writable() {
+  [ ! -d "$1" ] || chmod -R u+w "$1"
+}
+
 record_tree() {
   find "$1" -type d >> "$created_dirs"
   find "$1" ! -type d >> "$installed_files"
@@ -63,6 +74,7 @@ do_install() {
   for existing in "$vst3_dir/ZEL PAD.vst3" "$lv2_dir/ZEL PAD.lv2" "$bin_dir/zelpad" "$bin_dir/zelpad-standalone"; do
     if [ -e "$existing" ]; then
       echo "install: replacing $existing"
+      make_writable "$existing"
       rm -rf -- "$existing"
     fi
   done
@@ -76,8 +88,10 @@ do_install() {
 
   cp -R "$vst3" "$vst3_dir/"
   record_tree "$vst3_dir/ZEL PAD.vst3"
+  make_read_only "$vst3_dir/ZEL PAD.vst3"
   cp -R "$lv2" "$lv2_dir/"
   record_tree "$lv2_dir/ZEL PAD.lv2"
+  make_read_only "$lv2_dir/ZEL PAD.lv2"
   install -m 755 "$zelpad" "$bin_dir/zelpad"
   install -m 755 "$app" "$bin_dir/zelpad-standalone"
   printf '%s\n' "$bin_dir/zelpad" "$bin_dir/zelpad-standalone" >> "$installed_files"
@@ -106,6 +120,8 @@ do_uninstall() {
   dirs="$(sed -n 's/^dir //p' "$manifest" | awk '{ print length, $0 }' | sort -rn | cut -d' ' -f2-)"
   rm -f -- "$manifest"
 
+  make_writable "$vst3_dir/ZEL PAD.vst3"
+  make_writable "$lv2_dir/ZEL PAD.lv2"
   while IFS= read -r path; do
     [ -z "$path" ] || rm -f -- "$path"
   done <<< "$files"

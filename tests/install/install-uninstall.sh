@@ -18,6 +18,9 @@ expect_installed() {
   [ -f "$lv2_dir/ZEL PAD.lv2/manifest.ttl" ] || fail "no LV2 bundle in $lv2_dir"
   [ -x "$bin_dir/zelpad" ] || fail "no zelpad in $bin_dir"
   [ -x "$bin_dir/zelpad-standalone" ] || fail "no zelpad-standalone in $bin_dir"
+  local writable
+  writable="$(find "$vst3_dir/ZEL PAD.vst3" "$lv2_dir/ZEL PAD.lv2" -perm /222)"
+  [ -z "$writable" ] || fail "the installed bundles are not read-only: $writable"
   LV2_PATH="$lv2_dir" lv2ls | grep -qx "urn:zelaudio:zelpad" || fail "lv2ls does not find the installed LV2 bundle"
   "$bin_dir/zelpad" info --plugin "$vst3_dir/ZEL PAD.vst3" | grep -q "ZEL PAD" || fail "the installed zelpad cannot load the installed VST3"
 }
