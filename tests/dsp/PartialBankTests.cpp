@@ -67,7 +67,7 @@ TEST_P (PartialBankInstructionSetTest, GivesTheSameBitsAsTheSse2Build)
 
     for (unsigned script = 1; script <= 4; ++script)
     {
-        const auto expected = renderScript (Set::sse2, script);
+        const auto expected = renderScript (Set::baseline, script);
         const auto actual = renderScript (GetParam(), script);
         ASSERT_EQ (actual.randomState, expected.randomState);
         ASSERT_EQ (actual.left.size(), expected.left.size());
