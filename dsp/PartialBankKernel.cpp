@@ -266,31 +266,38 @@ template <typename Vector>
         sums[i] = sum;
     }
 }
+
+// The drift steps of every partial first, then each group's walk and oscillators. Not in
+// the frame that holds the products: there (a frame realigned for them), the SSE2 build
+// ran a fifth slower.
+[[gnu::noinline]] void renderChunkInto (const Partials& s, int active, bool gliding, Products productsL, Products productsR, Doubts& doubts,
+                                        float* left, float* right, int numSamples)
+{
+    static_assert (numPartials % (2 * lanes) == 0);
+    int first = 0;
+    for (; first + lanes < active; first += 2 * lanes)
+        renderDriftSteps<2, 4> (s, first, productsR, numSamples);
+    if (first < active)
+        renderDriftSteps<1, 4> (s, first, productsR, numSamples);
+
+    if (gliding)
+        renderPartialsOfChunk<true> (s, active, productsL, productsR, doubts, numSamples);
+    else
+        renderPartialsOfChunk<false> (s, active, productsL, productsR, doubts, numSamples);
+    settleDoubts (doubts, productsL[0]);
+
+    sumInPartialOrder (productsL, active, left, numSamples);
+    sumInPartialOrder (productsR, active, right, numSamples);
+}
 } // namespace
 
 namespace ZEL_PARTIAL_BANK_BUILD
 {
-// The drift steps of every partial first, then each group's walk and oscillators.
 void renderChunk (const Partials& s, int active, bool gliding, float* left, float* right, int numSamples)
 {
-    static_assert (numPartials % (2 * lanes) == 0);
     alignas (64) float products[2][maxChunk][numPartials];
     Doubts doubts;
-
-    int first = 0;
-    for (; first + lanes < active; first += 2 * lanes)
-        renderDriftSteps<2, 4> (s, first, products[1], numSamples);
-    if (first < active)
-        renderDriftSteps<1, 4> (s, first, products[1], numSamples);
-
-    if (gliding)
-        renderPartialsOfChunk<true> (s, active, products[0], products[1], doubts, numSamples);
-    else
-        renderPartialsOfChunk<false> (s, active, products[0], products[1], doubts, numSamples);
-    settleDoubts (doubts, products[0][0]);
-
-    sumInPartialOrder (products[0], active, left, numSamples);
-    sumInPartialOrder (products[1], active, right, numSamples);
+    renderChunkInto (s, active, gliding, products[0], products[1], doubts, left, right, numSamples);
 }
 } // namespace ZEL_PARTIAL_BANK_BUILD
 } // namespace zel::partial_bank
