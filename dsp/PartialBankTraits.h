@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
 
 // What each instruction set does its own way in the partial bank's kernel. Only
 // PartialBankKernel.cpp includes this, once per build; `Traits` is the widest set that
@@ -103,6 +107,29 @@ struct VectorMaths
     }
 };
 
+// Doubts as the vector comparisons give them, a word of ones per lane in doubt:
+// plain vector code, for any processor the compiler can build for.
+struct Generic : VectorMaths<4>
+{
+    static constexpr auto set = PartialBank::InstructionSet::baseline;
+    using DoubtMask = Words;
+
+    [[gnu::always_inline]] static bool any (DoubtMask mask) { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+    [[gnu::always_inline]] static bool inLane (DoubtMask mask, int lane) { return mask[lane] != 0; }
+
+    [[gnu::always_inline]] static Floats drawTwice (Words state) { return twiceUnitFloats (state); }
+    // a > b ? a : b and a < b ? a : b, as x86's instructions define them.
+    [[gnu::always_inline]] static Floats atLeast (Floats a, Floats b) { return a > b ? a : b; }
+    [[gnu::always_inline]] static Floats atMost (Floats a, Floats b) { return a < b ? a : b; }
+    [[gnu::always_inline]] static void rotate (Doubles& sine, Doubles& cosine, Doubles stepSin, Doubles stepCos)
+    {
+        rotateSeparately (sine, cosine, stepSin, stepCos);
+    }
+    [[gnu::always_inline]] static DoubtMask doubtful (Doubles sine) { return (DoubtMask)(midpointDistance (sine) <= rotationError); }
+    [[gnu::always_inline]] static DoubtMask eitherDoubtful (Doubles a, Doubles b) { return doubtful (a) | doubtful (b); }
+};
+
+#if defined(__x86_64__)
 // Doubts as bit masks, a bit per lane, as x86's comparisons give them.
 struct LaneBits
 {
@@ -133,6 +160,7 @@ struct Sse2 : VectorMaths<4>, LaneBits
     }
     [[gnu::always_inline]] static DoubtMask eitherDoubtful (Doubles a, Doubles b) { return doubtful (a) | doubtful (b); }
 };
+#endif
 
 #if defined(__AVX2__) && defined(__FMA__)
 struct Avx2 : VectorMaths<4>, LaneBits
@@ -207,8 +235,32 @@ struct Avx512 : VectorMaths<8>, LaneBits
 using Traits = Avx512;
 #elif defined(__AVX2__) && defined(__FMA__)
 using Traits = Avx2;
-#else
+#elif defined(__x86_64__)
 using Traits = Sse2;
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+// Every AArch64 processor has these: a fused multiply-add for the rotations, and
+// maximum and minimum in one instruction each (which differ from x86's only for
+// NaNs and the order of zeros of both signs; drifts are neither, see the kernel).
+struct Neon : Generic
+{
+    [[gnu::always_inline]] static Floats atLeast (Floats a, Floats b) { return vmaxq_f32 (a, b); }
+    [[gnu::always_inline]] static Floats atMost (Floats a, Floats b) { return vminq_f32 (a, b); }
+    [[gnu::always_inline]] static void rotate (Doubles& sine, Doubles& cosine, Doubles stepSin, Doubles stepCos)
+    {
+        const Doubles crossSin = cosine * stepSin;
+        const Doubles straightCos = cosine * stepCos;
+        cosine = join (vfmsq_f64 (low (straightCos), low (sine), low (stepSin)), vfmsq_f64 (high (straightCos), high (sine), high (stepSin)));
+        sine = join (vfmaq_f64 (low (crossSin), low (sine), low (stepCos)), vfmaq_f64 (high (crossSin), high (sine), high (stepCos)));
+    }
+
+private:
+    [[gnu::always_inline]] static float64x2_t low (Doubles v) { return __builtin_shufflevector (v, v, 0, 1); }
+    [[gnu::always_inline]] static float64x2_t high (Doubles v) { return __builtin_shufflevector (v, v, 2, 3); }
+    [[gnu::always_inline]] static Doubles join (float64x2_t a, float64x2_t b) { return __builtin_shufflevector (a, b, 0, 1, 2, 3); }
+};
+using Traits = Neon;
+#else
+using Traits = Generic;
 #endif
 } // namespace
 } // namespace zel::partial_bank
