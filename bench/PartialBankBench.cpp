@@ -43,6 +43,6 @@ static void partialBank (benchmark::State& state, Set set)
     state.counters["realtime"] = benchmark::Counter (blockSize / sampleRate * static_cast<double> (state.iterations()),
                                                      benchmark::Counter::kIsRate);
 }
-BENCHMARK_CAPTURE (partialBank, sse2, Set::sse2)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (partialBank, baseline, Set::baseline)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (partialBank, avx2, Set::avx2)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (partialBank, avx512, Set::avx512)->Unit (benchmark::kMicrosecond);

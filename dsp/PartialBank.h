@@ -7,6 +7,10 @@
 
 namespace zel
 {
+namespace partial_bank
+{
+struct Partials;
+}
 
 // The per-sample work of one voice's sixteen partials: each partial's random
 // level drift and its two detuned sines, summed in partial order. Works on eight
@@ -23,18 +27,20 @@ public:
     static constexpr int numPartials = 16;
     static constexpr int maxChunk = 64; // samples worked out between two partial-order sums
 
-    // The vector code comes in one build per instruction set, chosen at run time;
-    // every one gives the same bits.
+    // The vector code comes in one build per instruction set, chosen when the bank is
+    // made; every one gives the same bits. The baseline build runs on every processor of
+    // its architecture: SSE2 on x86-64, NEON on AArch64, plain vector code elsewhere.
+    // AVX2 (with fused multiply-adds) and AVX-512 are x86-64's.
     enum class InstructionSet
     {
-        sse2,
+        baseline,
         avx2,
         avx512
     };
     static bool isAvailable (InstructionSet set);
     static InstructionSet fastestAvailable();
 
-    // A set the processor lacks falls back to SSE2, which every x86-64 has.
+    // A set the processor lacks falls back to the baseline.
     explicit PartialBank (InstructionSet set = fastestAvailable());
 
     // What holds for the blocks to come. Partials from `active` on are silent
@@ -70,7 +76,9 @@ public:
 private:
     void anchor();
 
-    InstructionSet instructionSet;
+    // One chunk of the partials' work in the chosen build (see PartialBankKernel.h).
+    using Kernel = void (*) (const partial_bank::Partials&, int active, bool gliding, float* left, float* right, int numSamples);
+    Kernel renderChunk;
     Random48 random;
 
     int active = 0;

@@ -67,13 +67,32 @@ TEST_P (PartialBankInstructionSetTest, GivesTheSameBitsAsTheSse2Build)
 
     for (unsigned script = 1; script <= 4; ++script)
     {
-        const auto expected = renderScript (Set::sse2, script);
+        const auto expected = renderScript (Set::baseline, script);
         const auto actual = renderScript (GetParam(), script);
         ASSERT_EQ (actual.randomState, expected.randomState);
         ASSERT_EQ (actual.left.size(), expected.left.size());
         EXPECT_EQ (std::memcmp (actual.left.data(), expected.left.data(), actual.left.size() * sizeof (float)), 0) << "script " << script;
         EXPECT_EQ (std::memcmp (actual.right.data(), expected.right.data(), actual.right.size() * sizeof (float)), 0) << "script " << script;
     }
+}
+
+// Every processor's baseline build (SSE2, NEON, plain vector code) gives the bits the x86-64
+// SSE2 build gave when the checksum was taken; a deliberate change of the sound takes a new one.
+TEST (PartialBank, BaselineGivesTheBitsOfTheX86Build)
+{
+    std::uint64_t checksum = 0xcbf29ce484222325; // FNV-1a, 64 bits
+    const auto add = [&checksum] (const void* data, std::size_t size) {
+        for (std::size_t k = 0; k < size; ++k)
+            checksum = (checksum ^ static_cast<const unsigned char*> (data)[k]) * 0x100000001b3;
+    };
+    for (unsigned script = 1; script <= 4; ++script)
+    {
+        const auto rendered = renderScript (Set::baseline, script);
+        add (rendered.left.data(), rendered.left.size() * sizeof (float));
+        add (rendered.right.data(), rendered.right.size() * sizeof (float));
+        add (&rendered.randomState, sizeof (rendered.randomState));
+    }
+    EXPECT_EQ (checksum, 0x823ea0abd4a49a50u) << std::hex << checksum;
 }
 
 // Skipping ahead lands where drawing one at a time does.

@@ -1,7 +1,9 @@
 #include "dsp/Reverb.h"
 
 #include <gtest/gtest.h>
+#if defined(__x86_64__)
 #include <xmmintrin.h>
+#endif
 
 #include <array>
 #include <cmath>
@@ -71,15 +73,22 @@ zel::Reverb preparedReverb()
 class FlushDenormals
 {
 public:
-    FlushDenormals() { _mm_setcsr (saved | flushToZero | denormalsAreZero); }
-    ~FlushDenormals() { _mm_setcsr (saved); }
+    FlushDenormals() { setControl (saved | flushToZero); }
+    ~FlushDenormals() { setControl (saved); }
     FlushDenormals (const FlushDenormals&) = delete;
     FlushDenormals& operator= (const FlushDenormals&) = delete;
 
 private:
-    static constexpr unsigned flushToZero = 0x8000;
-    static constexpr unsigned denormalsAreZero = 0x0040;
-    const unsigned saved = _mm_getcsr();
+#if defined(__x86_64__)
+    static constexpr unsigned flushToZero = 0x8000 | 0x0040; // results, and operands ("denormals are zero")
+    static unsigned control() { return _mm_getcsr(); }
+    static void setControl (unsigned bits) { _mm_setcsr (bits); }
+#elif defined(__aarch64__)
+    static constexpr unsigned flushToZero = 1u << 24; // FPCR.FZ: operands and results
+    static unsigned control() { return __builtin_aarch64_get_fpcr(); }
+    static void setControl (unsigned bits) { __builtin_aarch64_set_fpcr (bits); }
+#endif
+    const unsigned saved = control();
 };
 
 zel::Reverb chainReverb()
