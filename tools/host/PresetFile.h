@@ -4,7 +4,8 @@
 
 namespace zel::host
 {
-// Steinberg's .vstpreset file: "VST3", a format version, the plug-in's class ID as 32 hex
+// Steinberg's .vstpreset file, read and checked by the rules the plug-in writes it by
+// (plugin/VstPresetFormat.h): "VST3", a format version, the plug-in's class ID as 32 hex
 // digits, the offset of a chunk list that names the component and controller chunks.
 
 // True when the bytes begin as a preset file does, whatever they hold after.
