@@ -1,4 +1,5 @@
 #include "plugin/SavedStateRestore.h"
+#include "plugin/SavedStateStream.h"
 
 #include <cmath>
 #include <cstring>
