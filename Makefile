@@ -49,7 +49,8 @@ export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 # limit of 64 held locks and it aborts on an internal check.
 export TSAN_OPTIONS := halt_on_error=1:detect_deadlocks=0:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 
-.PHONY: all deps build format format-check test test-unit test-sanitize test-asan test-tsan fuzz-replay fuzz demo install uninstall deb bench screenshot spectrogram clean
+.PHONY: all deps build format format-check test test-unit test-sanitize test-asan test-tsan fuzz-replay fuzz demo install uninstall deb bench screenshot spectrogram clean \
+	deps-arm64-engine deps-arm64 cross-arm64 test-arm64 deb-arm64
 
 all: build
 
@@ -142,5 +143,36 @@ screenshot: build
 spectrogram: demo
 	sox "$(CURDIR)/demo.wav" -n remix 1 rate 6k spectrogram -x 1000 -y 513 -z 80 -t "ZEL PAD demo, left channel, 0 to 3 kHz" -o docs/demo-spectrogram.png
 
+# 64-bit ARM (aarch64), cross-built with Debian's g++-aarch64-linux-gnu; what runs, runs under
+# qemu-user. `make cross-arm64`: the engine (dsp/, no JUCE) and its tests. `make test-arm64`: that,
+# then the whole plug-in, its comparison tests, and its output held to this machine's build
+# (scripts/test-arm64.sh). `make deb-arm64`: the arm64 package.
+ARM64_DIR ?= build-arm64
+ARM64_ENGINE_DIR ?= build-arm64-engine
+arm64_flags := -G Ninja --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release -DZELPAD_WERROR=$(WERROR) -DCMAKE_UNITY_BUILD=$(UNITY)
+
+deps-arm64-engine:
+	@bash scripts/install-deps.sh arm64-engine
+
+deps-arm64:
+	@bash scripts/install-deps.sh arm64
+
+$(ARM64_ENGINE_DIR)/build.ninja:
+	cmake -S . -B $(ARM64_ENGINE_DIR) $(arm64_flags) -DZELPAD_ENGINE_ONLY=ON
+
+# The package needs no tests or validator; the plug-in's tests do not need the benchmarks.
+$(ARM64_DIR)/build.ninja:
+	cmake -S . -B $(ARM64_DIR) $(arm64_flags) -DZELPAD_BUILD_BENCHMARKS=OFF -DZELPAD_VALIDATE=OFF
+
+cross-arm64: deps-arm64-engine $(ARM64_ENGINE_DIR)/build.ninja
+	cmake --build $(ARM64_ENGINE_DIR) -j $(JOBS)
+	ctest --test-dir $(ARM64_ENGINE_DIR) --output-on-failure -j $(JOBS)
+
+test-arm64: cross-arm64 deps-arm64 build $(ARM64_DIR)/build.ninja
+	bash scripts/test-arm64.sh $(BUILD_DIR) $(ARM64_DIR) $(JOBS)
+
+deb-arm64: deps-arm64 $(ARM64_DIR)/build.ninja
+	cmake --build $(ARM64_DIR) --target deb
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-tsan $(FUZZ_BUILD_DIR) $(ARM64_DIR) $(ARM64_ENGINE_DIR)

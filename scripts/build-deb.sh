@@ -3,9 +3,11 @@
 #
 #   build-deb.sh DEB VERSION VST3_BUNDLE LV2_BUNDLE STANDALONE_APP ZELPAD
 #
-# Writes the package DEB (zelpad_VERSION_ARCH.deb) for this machine's architecture. VERSION is the
-# project's (CMake's project()); packaging/changelog must begin with an entry for it. Dependencies come from
-# dpkg-shlibdeps, the icons from the SVG through rsvg-convert, zelpad(1) from zelpad's own help.
+# Writes the package DEB (zelpad_VERSION_ARCH.deb) for this machine's architecture, or for DEB_HOST_ARCH
+# (arm64 from a cross build, with STRIP naming its strip and ZELPAD_EMULATOR how to run its zelpad).
+# VERSION is the project's (CMake's project()); packaging/changelog must begin with an entry for it.
+# Dependencies come from dpkg-shlibdeps, the icons from the SVG through rsvg-convert, zelpad(1) from
+# zelpad's own help.
 set -euo pipefail
 
 [ $# -eq 6 ] || { echo "usage: $0 DEB VERSION VST3_BUNDLE LV2_BUNDLE STANDALONE_APP ZELPAD" >&2; exit 2; }
@@ -24,7 +26,9 @@ fi
 maintainer="$(dpkg-parsechangelog -l "$changelog" -S Maintainer)"
 release_epoch="$(dpkg-parsechangelog -l "$changelog" -S Timestamp)"
 release_date="$(date -u -d "@$release_epoch" +%Y-%m-%d)"
-arch="$(dpkg --print-architecture)"
+arch="${DEB_HOST_ARCH:-$(dpkg --print-architecture)}"
+export DEB_HOST_ARCH="$arch"
+strip="${STRIP:-strip}"
 
 umask 022
 work="${deb%.deb}.work"
@@ -39,7 +43,7 @@ fill() {
 # Stripped as dh_strip strips: no symbols beyond what linking needs, no compiler notes.
 install_stripped() {
   install -D -m "$1" "$2" "$3"
-  strip --remove-section=.comment --remove-section=.note --strip-unneeded "$3"
+  "$strip" --remove-section=.comment --remove-section=.note --strip-unneeded "$3"
 }
 
 # The plug-ins' bundles as hosts expect them, the two programs.
@@ -47,7 +51,7 @@ mkdir -p "$root/usr/lib/vst3" "$root/usr/lib/lv2"
 cp -R "$vst3" "$root/usr/lib/vst3/"
 cp -R "$lv2" "$root/usr/lib/lv2/"
 find "$root/usr/lib" -type f -exec chmod 644 {} +
-find "$root/usr/lib" -name '*.so' -exec strip --remove-section=.comment --remove-section=.note --strip-unneeded {} +
+find "$root/usr/lib" -name '*.so' -exec "$strip" --remove-section=.comment --remove-section=.note --strip-unneeded {} +
 install_stripped 755 "$app" "$root/usr/bin/zelpad-standalone"
 install_stripped 755 "$zelpad" "$root/usr/bin/zelpad"
 
@@ -65,7 +69,14 @@ done
 
 # Manual pages, changelog and copyright, compressed as Debian policy asks.
 mkdir -p "$share/man/man1" "$share/doc/zelpad"
-bash "$scripts/zelpad-manpage.sh" "$root/usr/bin/zelpad" "$version" "$work/zelpad.1"
+zelpad_command="$root/usr/bin/zelpad"
+if [ -n "${ZELPAD_EMULATOR:-}" ]; then
+  mkdir -p "$work/emulated"
+  zelpad_command="$work/emulated/zelpad"
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$ZELPAD_EMULATOR" "$root/usr/bin/zelpad" > "$zelpad_command"
+  chmod +x "$zelpad_command"
+fi
+bash "$scripts/zelpad-manpage.sh" "$zelpad_command" "$version" "$work/zelpad.1"
 fill "$packaging/zelpad-standalone.1.in" > "$work/zelpad-standalone.1"
 gzip -9n -c "$work/zelpad.1" > "$share/man/man1/zelpad.1.gz"
 gzip -9n -c "$work/zelpad-standalone.1" > "$share/man/man1/zelpad-standalone.1.gz"

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -63,6 +65,8 @@ public:
         midi.clear();
         processor.processBlock (ours, ourMidi);
         reference.process (theirs, theirMidi);
+        for (int c = 0; c < numOutputs && output.is_open(); ++c)
+            output.write (reinterpret_cast<const char*> (ours.getReadPointer (c)), static_cast<std::streamsize> (numSamples * sizeof (float)));
 
         for (int c = 0; c < numOutputs; ++c)
             for (int i = 0; i < numSamples; ++i)
@@ -80,6 +84,7 @@ public:
 
     float largestDifference = 0.0f;
     float largestOutput = 0.0f;
+    std::ofstream output; // the plug-in's samples, block by block, channel after channel
 
 private:
     void syncParameters()
@@ -296,6 +301,13 @@ class ReferenceMatchTest : public ::testing::TestWithParam<Scenario>
 TEST_P (ReferenceMatchTest, StaysWithinAMillionthOfThePlainArithmetic)
 {
     SideBySide sideBySide (GetParam().sampleRate, GetParam().numOutputs);
+    // ZELPAD_ENGINE_OUTPUT=DIR keeps what the plug-in played, as raw floats in DIR/NAME.f32, so
+    // that a build for another processor can be held to this one (scripts/test-arm64.sh).
+    if (const char* folder = std::getenv ("ZELPAD_ENGINE_OUTPUT"))
+    {
+        sideBySide.output.open (std::string (folder) + "/" + GetParam().name + ".f32", std::ios::binary);
+        ASSERT_TRUE (sideBySide.output.is_open()) << "cannot write into " << folder;
+    }
     GetParam().play (sideBySide);
 
     EXPECT_GT (sideBySide.largestOutput, 0.001f) << "the scenario should make sound";

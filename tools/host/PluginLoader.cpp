@@ -15,9 +15,19 @@ juce::File defaultPluginPath()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/ZEL PAD.vst3");
 }
 
+namespace
+{
+// The folder of a bundle's binaries for this processor, as the VST3 SDK names them.
+#if defined(__aarch64__)
+constexpr const char* moduleFolder = "Contents/aarch64-linux";
+#else
+constexpr const char* moduleFolder = "Contents/x86_64-linux";
+#endif
+} // namespace
+
 juce::File findModuleBinary (const juce::File& bundle)
 {
-    return bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    return bundle.getChildFile (moduleFolder).getChildFile (bundle.getFileNameWithoutExtension() + ".so");
 }
 
 juce::Result checkBundle (const juce::File& bundle, PluginFormat& format)
@@ -36,8 +46,8 @@ juce::Result checkBundle (const juce::File& bundle, PluginFormat& format)
         return juce::Result::ok();
     }
 
-    return juce::Result::fail (bundle.getFullPathName()
-                               + " is not a plug-in bundle (expected a folder *.vst3 with Contents/x86_64-linux/*.so, or *.lv2 with manifest.ttl)");
+    return juce::Result::fail (bundle.getFullPathName() + " is not a plug-in bundle (expected a folder *.vst3 with " + moduleFolder
+                               + "/*.so, or *.lv2 with manifest.ttl)");
 }
 
 PluginFormat formatOf (const juce::AudioPluginInstance& instance)

@@ -20,7 +20,8 @@ constexpr int defaultBlockSize = 512;
 // Where a user's VST3 plug-ins live on Linux: ~/.vst3/ZEL PAD.vst3.
 juce::File defaultPluginPath();
 
-// The module binary inside a Linux VST3 bundle: Contents/x86_64-linux/<bundle name>.so.
+// The module binary inside a Linux VST3 bundle for this processor: Contents/x86_64-linux/<bundle
+// name>.so (Contents/aarch64-linux on 64-bit ARM).
 juce::File findModuleBinary (const juce::File& bundle);
 
 // Fails, with a message naming the path, unless `bundle` is a folder called *.vst3 that holds
