@@ -56,8 +56,8 @@ PadEditor::PadEditor (PadProcessor& p)
 
     content.addAndMakeVisible (meter);
 
-    keyboard.setKeyWidth (keyWidth);
-    keyboard.setLowestVisibleKey (lowestVisibleKey);
+    keyboard.getKeys().setKeyWidth (keyWidth);
+    keyboard.getKeys().setLowestVisibleKey (lowestVisibleKey);
     content.addAndMakeVisible (keyboard);
 
     setOpaque (true);

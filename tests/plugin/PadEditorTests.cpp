@@ -177,6 +177,7 @@ protected:
     std::vector<zel::ui::LabeledKnob*> knobs() { return childrenOfType<zel::ui::LabeledKnob> (*editor); }
     zel::ui::PresetBox& presetBox() { return onlyChild<zel::ui::PresetBox> (*editor); }
     zel::ui::MeterComponent& meter() { return onlyChild<zel::ui::MeterComponent> (*editor); }
+    PadKeyboard& padKeyboard() { return onlyChild<PadKeyboard> (*editor); }
     juce::MidiKeyboardComponent& keyboard() { return onlyChild<juce::MidiKeyboardComponent> (*editor); }
 
     void expectKnobsShow (const Presets::Preset& preset)
@@ -209,7 +210,8 @@ TEST_F (PadEditorTest, LaysOutTheWindow)
 
     EXPECT_EQ (inWindow (presetBox()), juce::Rectangle<int> (546, 32, 152, 28));
     EXPECT_EQ (inWindow (meter()), juce::Rectangle<int> (438, 24, 52, 44));
-    EXPECT_EQ (keyboard().getBounds(), juce::Rectangle<int> (18, 314, 684, 62));
+    EXPECT_EQ (padKeyboard().getBounds(), juce::Rectangle<int> (18, 314, 684, 62));
+    EXPECT_EQ (keyboard().getBounds(), padKeyboard().getLocalBounds());
 
     struct Place
     {
@@ -258,25 +260,43 @@ TEST_F (PadEditorTest, LaysOutTheWindow)
 TEST_F (PadEditorTest, NoKeyboardLabelLiesUnderAScrollArrow)
 {
     openEditor();
-    auto& keys = dynamic_cast<PadKeyboard&> (keyboard());
-    EXPECT_EQ (keys.getWhiteNoteText (36), "C1");
-    EXPECT_TRUE (keys.isUnderScrollArrow (35));
+    auto& labelled = padKeyboard();
+    auto& keys = keyboard();
+    EXPECT_EQ (labelled.getLabel (36), "C1");
+    EXPECT_EQ (labelled.getLabel (38), "");
+    EXPECT_TRUE (labelled.isUnderScrollArrow (35));
 
     for (const int lowest : { 0, 24, 35, 36, 48, 60, 93 })
     {
         keys.setLowestVisibleKey (lowest);
-        int labelled = 0;
+        int labels = 0;
         for (int note = 0; note < 128; note += 12)
         {
             const auto key = keys.getRectangleForKey (note);
             if (key.getRight() <= 0.0f || key.getX() >= static_cast<float> (keys.getWidth()))
                 continue;
-            const auto text = keys.getWhiteNoteText (note);
-            EXPECT_EQ (text.isEmpty(), keys.isUnderScrollArrow (note)) << "lowest " << lowest << ", note " << note;
-            labelled += text.isNotEmpty() ? 1 : 0;
+            const auto text = labelled.getLabel (note);
+            EXPECT_EQ (text.isEmpty(), labelled.isUnderScrollArrow (note)) << "lowest " << lowest << ", note " << note;
+            labels += text.isNotEmpty() ? 1 : 0;
         }
-        EXPECT_GE (labelled, 4) << "lowest " << lowest;
+        EXPECT_GE (labels, 4) << "lowest " << lowest;
     }
+
+    // Drawn over the keys: below the black keys, C1 differs from its unlabelled neighbour D1
+    // only on the label's line.
+    keys.setLowestVisibleKey (35);
+    const auto image = labelled.createComponentSnapshot (labelled.getLocalBounds(), true, 1.0f);
+    const auto c1 = keys.getRectangleForKey (36).toNearestInt();
+    const auto d1 = keys.getRectangleForKey (38).toNearestInt();
+    int inked = 0;
+    for (int y = static_cast<int> (std::ceil (keys.getBlackNoteLength())); y < c1.getHeight(); ++y)
+        for (int x = 2; x < c1.getWidth() - 2; ++x)
+            if (image.getPixelAt (c1.getX() + x, y) != image.getPixelAt (d1.getX() + x, y))
+            {
+                EXPECT_GE (y, c1.getBottom() - 16) << "ink above the label's line";
+                ++inked;
+            }
+    EXPECT_GT (inked, 10) << "no C1 drawn";
 }
 
 TEST_F (PadEditorTest, OpensOnTheCurrentProgramWithoutChangingAnything)
