@@ -21,7 +21,7 @@ packages=(
   fonts-dejavu-core fontconfig
   libgtest-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth x11-utils x11-apps netpbm
-  lilv-utils liblilv-dev lv2-dev sordi jalv jackd2 patch sox
+  lilv-utils liblilv-dev lv2-dev sordi jalv jackd2 patch sox ardour
   lintian desktop-file-utils appstream help2man librsvg2-bin man-db file
   libsndfile1-dev libcli11-dev
 )
