@@ -75,10 +75,7 @@ TEST_P (ProgramSelectionTest, SetsTheParametersItListsAndKeepsTheRest)
             expected[id] = text;
     };
 
-    // A host selects through the program parameter, which acts only when its value changes;
-    // program 0, current in a fresh instance, is reached from Slow Breath.
-    if (target == 0)
-        select (3);
+    // Program 0 too: a fresh instance reports it as current while it plays the defaults.
     select (target);
 
     EXPECT_EQ (instance->getCurrentProgram(), target);
@@ -101,6 +98,18 @@ TEST (ProgramsTest, DarkChoirThenLivingPadKeepsWhatLivingPadDoesNotList)
     EXPECT_EQ (valueText (*instance, "attack"), "2.00 s");
     EXPECT_EQ (valueText (*instance, "release"), "5.00 s");
     EXPECT_EQ (valueText (*instance, "motion"), "60 %");
+}
+
+TEST (ProgramsTest, ChoosingTheCurrentProgramAgainSetsItsValuesAgain)
+{
+    const auto instance = loadBuiltPlugin();
+    ASSERT_NE (instance, nullptr);
+
+    ASSERT_TRUE (zel::host::selectProgram (*instance, 1).wasOk());
+    zel::test::setParameter (*instance, "motion", "0.95");
+    ASSERT_TRUE (zel::host::selectProgram (*instance, 1).wasOk());
+
+    EXPECT_EQ (valueText (*instance, "motion"), "40 %");
 }
 
 TEST (ProgramsTest, NoProgramTouchesSpaceDriveOrVolume)

@@ -63,9 +63,9 @@ void PluginSetup::addTo (CLI::App& command)
     addPluginOption (command, bundle);
     const WholeNumber programs { 0, std::numeric_limits<int>::max() };
     addOptional (command, "--program", program, programs, programs.typeName(),
-                 "select factory program N (from 0) first, through the host's program parameter; like any VST3 host, "
-                 "this cannot re-select the current program (a fresh instance is on program 0 with the parameters "
-                 "at their defaults)");
+                 "select factory program N (from 0) first, through the host's program parameter: it sets what the "
+                 "program lists, program 0 included (a fresh instance reports program 0 while its parameters hold "
+                 "their defaults)");
     addRepeatable (command, "--param", parameters, appending<host::ParameterSetting> (host::parseParameterSetting), "ID=VALUE",
                    "ID=VALUE: set a parameter before processing, a plain number in its own units or a value text as its knob "
                    "shows it: bright=0.5, bright=\"50 %\", attack=\"300 ms\", attack=1.5s, volume=-6dB. Repeatable");
