@@ -128,7 +128,10 @@ juce::Result PresetBrowser::loadUserPreset (const juce::String& name)
 {
     Presets::Preset preset;
     if (const auto read = UserPresets::read (UserPresets::fileFor (name), processor.getParameters(), preset); read.failed())
-        return juce::Result::fail ("The file " + read.getErrorMessage() + ".");
+    {
+        const auto reason = read.getErrorMessage();
+        return juce::Result::fail (reason.substring (0, 1).toUpperCase() + reason.substring (1) + ".");
+    }
     processor.applyUserPreset (preset);
     refreshText();
     return juce::Result::ok();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/Utf8.h"
+
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -37,6 +39,8 @@ inline std::string whyNotAName (std::string_view name)
         return "A name cannot contain \"/\": it would name a folder.";
     if (name.front() == '.')
         return "A name cannot start with \".\": the file would be hidden.";
+    if (! Utf8::isValid (name))
+        return "A name must be valid UTF-8 text: this one holds bytes that are not.";
     for (const auto c : name)
         if (static_cast<unsigned char> (c) < 0x20 || c == 0x7f)
             return "A name cannot contain control characters.";

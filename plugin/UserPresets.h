@@ -14,7 +14,6 @@ namespace UserPresets
 struct Entry
 {
     juce::String name; // the file's name without ".vstpreset"
-    juce::File file;
     juce::String problem; // why it cannot be loaded; empty when it can
 };
 
@@ -24,7 +23,7 @@ juce::File folder();
 juce::String classId();
 
 // The presets in the folder, sorted by name ignoring case; a missing folder holds none. Every
-// file is read, so that one that cannot be loaded says why.
+// file is read, so that one that cannot be loaded says why (plugin/UserPresetFiles.h).
 std::vector<Entry> list();
 
 // Why `name` cannot name a preset file, or ok. Leading and trailing spaces are not part of it.
@@ -41,7 +40,7 @@ juce::Result save (const juce::String& name, const juce::MemoryBlock& processorS
 
 juce::Result remove (const juce::String& name);
 
-// The nine values a preset file holds, in the parameters' own units, named `name`; fails with
-// the reason for a file that is unreadable, empty, damaged or another plug-in's.
+// The nine values a preset file holds, in the parameters' own units, named after the file; fails
+// with the reason the list shows for a file that cannot be loaded.
 juce::Result read (const juce::File& file, const juce::Array<juce::AudioProcessorParameter*>& parameters, Presets::Preset& preset);
 } // namespace UserPresets

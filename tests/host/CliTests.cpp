@@ -2,11 +2,14 @@
 #include "tests/host/ScratchFolder.h"
 #include "tests/host/ZelpadRunner.h"
 
+#include "plugin/VstPresetFormat.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace
 {
@@ -56,6 +59,25 @@ void writePreset (const juce::File& file, const char* classId, bool withChunkLis
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
 }
 
+// Where zelpad keeps the user's presets; the tests run with a scratch home.
+juce::File userPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/presets/ZEL Audio/ZEL PAD");
+}
+
+// A preset file for ZEL PAD, well-formed but for its component state: random bytes or zeros,
+// which the plug-in cannot restore.
+void writeDamagedPreset (const juce::File& file, bool random)
+{
+    std::string state (400, '\0');
+    juce::Random bytes (31);
+    for (auto& byte : state)
+        byte = random ? static_cast<char> (bytes.nextInt (256)) : '\0';
+    const auto preset = VstPresetFormat::write ("ABCDEF019182FAEB566176615A706431", state);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (file.replaceWithData (preset.data(), preset.size()));
+}
+
 juce::StringArray renderCommand (const juce::File& output, const juce::StringArray& extra)
 {
     auto arguments = zel::test::renderArguments (output);
@@ -94,6 +116,11 @@ const BadInput badInputs[] {
     { "StateFileIsAFolder", 1, "it is a folder", [] (auto& s, auto& out) { return renderCommand (out, { "--state-in", s.file ("taken.wav").getFullPathName() }); } },
     { "PresetOfAnotherPlugin", 1, "it is a preset of another plug-in", [] (auto& s, auto& out) { return renderCommand (out, { "--state-in", s.file ("other.vstpreset").getFullPathName() }); } },
     { "PresetCutShort", 1, "the preset file is damaged", [] (auto& s, auto& out) { return renderCommand (out, { "--state-in", s.file ("short.vstpreset").getFullPathName() }); } },
+    { "PresetWithRandomState", 1, "random.vstpreset: the preset file is damaged: its state cannot be read", [] (auto& s, auto& out) { return renderCommand (out, { "--state-in", s.file ("random.vstpreset").getFullPathName(), "--state-out", s.file ("saved.vstpreset").getFullPathName() }); } },
+    { "PresetWithZerosForState", 1, "zeros.vstpreset: the preset file is damaged: its state cannot be read", [] (auto& s, auto& out) { return renderCommand (out, { "--state-in", s.file ("zeros.vstpreset").getFullPathName() }); } },
+    { "DamagedUserPresetByName", 1, "Damaged.vstpreset: the preset file is damaged: its state cannot be read", [] (auto&, auto& out) { return renderCommand (out, { "--state-in", "Damaged" }); } },
+    { "StateNameOfNothing", 1, "--state-in \"No Such Preset\": no file and none of your presets has that name", [] (auto&, auto& out) { return renderCommand (out, { "--state-in", "No Such Preset" }); } },
+    { "UserPresetNameNotUtf8", 2, "A name must be valid UTF-8 text", [] (auto&, auto&) { return juce::StringArray { "preset", "--plugin", zel::test::builtBundle().getFullPathName(), "--name", juce::String::fromUTF8 ("bad\xff\xfeutf8", 9) }; } },
     { "StateOutputIsTheOutput", 2, "--out and --state-out name the same file", [] (auto&, auto& out) { return renderCommand (out, { "--state-out", out.getFullPathName() }); } },
     { "StateOutputLinksToTheOutput", 2, "--out and --state-out name the same file", [] (auto& s, auto& out) { return renderCommand (out, { "--state-out", s.file ("link-to-out.wav").getFullPathName() }); } },
     { "UnknownOutputFormat", 2, "cannot tell the audio format", [] (auto& s, auto&) { return renderCommand (s.file ("out.mp3"), {}); } },
@@ -137,6 +164,10 @@ TEST_P (BadInputTest, FailsWithOneLineOnStderrAndWritesNothing)
     writeSilentWav (scratch.file ("sound.wav"));
     writePreset (scratch.file ("other.vstpreset"), "0123456789ABCDEF0123456789ABCDEF", true);
     writePreset (scratch.file ("short.vstpreset"), "ABCDEF019182FAEB566176615A706431", false);
+    writeDamagedPreset (scratch.file ("random.vstpreset"), true);
+    writeDamagedPreset (scratch.file ("zeros.vstpreset"), false);
+    writeDamagedPreset (userPresetFolder().getChildFile ("Damaged.vstpreset"), true);
+    const auto presetsBefore = userPresetFolder().findChildFiles (juce::File::findFiles, false).size();
     const auto output = scratch.file ("out.wav");
     ASSERT_TRUE (output.createSymbolicLink (scratch.file ("link-to-out.wav"), true));
     const auto before = scratch.contents();
@@ -148,6 +179,7 @@ TEST_P (BadInputTest, FailsWithOneLineOnStderrAndWritesNothing)
     EXPECT_TRUE (isOneLine (result.standardError)) << result.standardError;
     EXPECT_TRUE (result.standardError.startsWith ("zelpad: ")) << result.standardError;
     EXPECT_EQ (scratch.contents(), before);
+    EXPECT_EQ (userPresetFolder().findChildFiles (juce::File::findFiles, false).size(), presetsBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P (Zelpad, BadInputTest, ::testing::ValuesIn (badInputs), [] (const auto& testInfo) { return std::string (testInfo.param.name); });

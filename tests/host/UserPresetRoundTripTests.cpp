@@ -1,10 +1,15 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/UserPresets.h"
+#include "plugin/VstPresetFormat.h"
 #include "tests/host/BuiltArtefacts.h"
 #include "tests/host/ScratchFolder.h"
 #include "tests/host/ZelpadRunner.h"
+#include "tests/support/BufferChecks.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
 
 namespace
 {
@@ -74,4 +79,77 @@ TEST (UserPresetRoundTrip, TheEditorsFileAndZelpadsAreOneAndTheSame)
 
     const auto info = zel::test::runZelpad ({ "info", "--plugin", zel::test::builtBundle().getFullPathName() });
     EXPECT_TRUE (info.standardOutput.fromFirstOccurrenceOf ("Your presets", false, false).contains ("From zelpad\n  Glass Organ")) << info.standardOutput;
+}
+
+// zelpad lists the presets the editor's box cannot load as the box does: marked, with the
+// box's own reason, in its text and in its JSON.
+TEST (UserPresetRoundTrip, ZelpadInfoMarksEachPresetTheEditorCannotLoadWithTheEditorsReason)
+{
+    ASSERT_TRUE (UserPresets::save ("Glass Organ", stateWithNineValues()).wasOk());
+    const auto folder = UserPresets::folder();
+    std::string randomState (300, '\0');
+    juce::Random random (7);
+    for (auto& byte : randomState)
+        byte = static_cast<char> (random.nextInt (256));
+    const auto damaged = VstPresetFormat::write (UserPresets::classId().toStdString(), randomState);
+    const auto goodFile = UserPresets::toPresetFile (stateWithNineValues());
+    const auto foreign = VstPresetFormat::write ("0123456789ABCDEF0123456789ABCDEF", { static_cast<const char*> (goodFile.getData()) + VstPresetFormat::headerSize, 100 });
+    ASSERT_TRUE (UserPresets::fileFor ("Empty").create().wasOk());
+    ASSERT_TRUE (UserPresets::fileFor ("Damaged").replaceWithData (damaged.data(), damaged.size()));
+    ASSERT_TRUE (UserPresets::fileFor ("Foreign").replaceWithData (foreign.data(), foreign.size()));
+    ASSERT_TRUE (folder.getChildFile ("gone.vstpreset").createSymbolicLink (UserPresets::fileFor ("Dangling"), false));
+    std::ofstream (folder.getFullPathName().toStdString() + "/bad\xff\xfeutf8.vstpreset", std::ios::binary) << "VST3";
+
+    const auto inEditor = UserPresets::list();
+    ASSERT_EQ (inEditor.size(), 6u);
+    const auto text = zel::test::runZelpad ({ "info", "--plugin", zel::test::builtBundle().getFullPathName() });
+    const auto json = zel::test::runZelpad ({ "info", "--json", "--plugin", zel::test::builtBundle().getFullPathName() });
+    ASSERT_EQ (text.exitCode, 0) << text.standardError;
+    ASSERT_EQ (json.exitCode, 0) << json.standardError;
+
+    const auto listed = text.standardOutput.fromFirstOccurrenceOf ("Your presets", false, false).fromFirstOccurrenceOf ("\n", false, false);
+    juce::String expected;
+    for (const auto& entry : inEditor)
+        expected << "  " << entry.name << (entry.problem.isEmpty() ? juce::String() : " (cannot be loaded: " + entry.problem + ")") << "\n";
+    EXPECT_EQ (listed, expected);
+
+    juce::var info;
+    ASSERT_TRUE (juce::JSON::parse (json.standardOutput, info).wasOk()) << json.standardOutput;
+    const auto* presets = info["userPresets"].getArray();
+    ASSERT_NE (presets, nullptr);
+    ASSERT_EQ (presets->size(), static_cast<int> (inEditor.size()));
+    for (size_t i = 0; i < inEditor.size(); ++i)
+    {
+        const auto& preset = (*presets)[static_cast<int> (i)];
+        EXPECT_EQ (preset["name"].toString(), inEditor[i].name);
+        EXPECT_EQ (static_cast<bool> (preset["usable"]), inEditor[i].problem.isEmpty()) << inEditor[i].name;
+        EXPECT_EQ (preset["problem"].toString(), inEditor[i].problem) << inEditor[i].name;
+    }
+}
+
+// A bare name given to --state-in that is both a file in the working folder and one of the user's
+// presets takes the file, as a path is taken everywhere else, and says so.
+TEST (UserPresetRoundTrip, AStateNameThatIsBothAFileHereAndAPresetTakesTheFileAndSaysSo)
+{
+    ASSERT_TRUE (UserPresets::save ("Pad", stateWithNineValues()).wasOk());
+    const zel::test::ScratchFolder scratch;
+    PadProcessor defaults;
+    juce::MemoryBlock defaultState;
+    defaults.getStateInformation (defaultState);
+    const auto file = UserPresets::toPresetFile (defaultState);
+    ASSERT_TRUE (scratch.file ("Pad").replaceWithData (file.getData(), file.getSize()));
+
+    const auto renderWith = [&] (const juce::String& state, const juce::String& output) {
+        auto arguments = zel::test::renderArguments (scratch.file (output));
+        arguments.addArray ({ "--seconds", "0.5", "--note", "48:100:0:12000", "--state-in", state });
+        return zel::test::runZelpad (arguments, zel::test::Display::inherited, {}, scratch.file ({}));
+    };
+    const auto byName = renderWith ("Pad", "by-name.wav");
+    ASSERT_EQ (byName.exitCode, 0) << byName.standardError;
+    EXPECT_EQ (byName.standardError, "zelpad: --state-in \"Pad\" names both the file " + scratch.file ("Pad").getFullPathName() + " and your preset " + UserPresets::fileFor ("Pad").getFullPathName() + "; using the file (give the preset's path to use it)\n");
+
+    ASSERT_EQ (renderWith (scratch.file ("Pad").getFullPathName(), "by-path.wav").exitCode, 0);
+    const auto byPath = zel::test::readWav (scratch.file ("by-path.wav"));
+    ASSERT_GT (byPath.getNumSamples(), 0);
+    EXPECT_TRUE (zel::test::identical (zel::test::readWav (scratch.file ("by-name.wav")), byPath));
 }

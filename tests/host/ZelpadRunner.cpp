@@ -11,13 +11,16 @@ namespace
 constexpr int timeoutMs = 300000;
 } // namespace
 
-ZelpadResult runZelpad (const juce::StringArray& arguments, Display display, const juce::File& home)
+ZelpadResult runZelpad (const juce::StringArray& arguments, Display display, const juce::File& home, const juce::File& workingFolder)
 {
     // ChildProcess merges or drops stderr; a shell sends it to a file of its own instead.
     const juce::TemporaryFile errorFile (".txt");
     juce::StringArray command { "/bin/sh", "-c", "err=$1; shift; exec \"$@\" 2>\"$err\"", "sh", errorFile.getFile().getFullPathName(), "env" };
     if (display == Display::none)
         command.addArray ({ "-u", "DISPLAY" });
+    // env takes its options before the variables it sets.
+    if (workingFolder != juce::File())
+        command.addArray ({ "--chdir", workingFolder.getFullPathName() });
     if (home != juce::File())
         command.add ("HOME=" + home.getFullPathName());
     command.add (zelpadExecutable().getFullPathName());

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -329,12 +331,21 @@ TEST (SavedState, WhatTheFirstReleaseSavedRestoresItsNineValues)
 // next would not read back. Such names are refused as they are read.
 TEST (SavedState, NamesThatAreNotUtf8AreRefused)
 {
-    for (const auto letter : { std::uint8_t { 'B' }, std::uint8_t { 0xf0 } })
+    const std::pair<std::string, bool> letters[] {
+        { "B", true },
+        { "\xc3\xa9", true },
+        { "\xf0\x9f\x8e\xb9", true },
+        { "\xf0", false },
+        { "\xc2\xc3", false }, // a lead byte where a continuation byte belongs
+        { "\xe2\x28\xa1", false },
+        { "\xc1\xbf", false }, // overlong
+        { "\xed\xa0\x80", false }, // a surrogate
+    };
+    for (const auto& [letter, valid] : letters)
     {
-        const std::uint8_t type[] { 'P', letter, 'A', 0, 0, 0 };
-        const std::uint8_t property[] { 'P', 0, 1, 1, 'v', letter, 'A', 0, 1, 9, 4, 0, 0, 0, 0, 0, 0, 0xe0, 0x3f, 0 };
-        const bool valid = letter < 0x80;
-        EXPECT_EQ (SavedState::read (type, sizeof (type)).isValid(), valid) << "type";
-        EXPECT_EQ (SavedState::read (property, sizeof (property)).isValid(), valid) << "property";
+        const auto type = "P" + letter + std::string ("A\0\0\0", 4);
+        const auto property = std::string ("P\0\1\1v", 5) + letter + std::string ("A\0\1\x09\4\0\0\0\0\0\0\xe0\x3f\0", 14);
+        EXPECT_EQ (SavedState::read (type.data(), static_cast<int> (type.size())).isValid(), valid) << "type";
+        EXPECT_EQ (SavedState::read (property.data(), static_cast<int> (property.size())).isValid(), valid) << "property";
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -150,6 +151,7 @@ TEST_F (UserPresetTest, NamesThatCannotBeFileNamesAreRefusedWithTheReason)
         { "..", "start with \".\"" },
         { ".hidden", "start with \".\"" },
         { "tab\there", "control characters" },
+        { juce::String::fromUTF8 ("bad\xff\xfeutf8", 9), "valid UTF-8" },
     };
     for (const auto& c : cases)
     {
@@ -204,6 +206,9 @@ TEST_F (UserPresetTest, EmptyDamagedAndForeignFilesAreListedWithTheReasonAndRefu
     writeFile ("Cut short", juce::MemoryBlock (good.getData(), good.getSize() / 2));
     writeFile ("Foreign", juce::MemoryBlock (foreign.data(), foreign.size()));
     writeFile ("good", good);
+    ASSERT_TRUE (UserPresets::folder().getChildFile ("gone.vstpreset").createSymbolicLink (UserPresets::fileFor ("Dangling"), false));
+    // A name in another encoding, as a file copied from elsewhere may have: its bytes are not text.
+    std::ofstream (UserPresets::folder().getFullPathName().toStdString() + "/bad\xff\xfeutf8.vstpreset", std::ios::binary) << goodText;
 
     struct Expected
     {
@@ -211,7 +216,9 @@ TEST_F (UserPresetTest, EmptyDamagedAndForeignFilesAreListedWithTheReasonAndRefu
         const char* problem;
     };
     const Expected expected[] {
+        { "bad\xef\xbf\xbd\xef\xbf\xbdutf8", "its file name is not valid UTF-8" },
         { "Cut short", "damaged" },
+        { "Dangling", "a link to a file that does not exist" },
         { "Empty", "empty" },
         { "Foreign", "another plug-in" },
         { "good", "" },
@@ -221,14 +228,14 @@ TEST_F (UserPresetTest, EmptyDamagedAndForeignFilesAreListedWithTheReasonAndRefu
     ASSERT_EQ (listed.size(), std::size (expected));
     for (size_t i = 0; i < listed.size(); ++i)
     {
-        EXPECT_EQ (listed[i].name, expected[i].name);
+        EXPECT_EQ (listed[i].name, juce::String::fromUTF8 (expected[i].name));
         EXPECT_EQ (listed[i].problem.isEmpty(), juce::String (expected[i].problem).isEmpty()) << listed[i].name;
-        EXPECT_TRUE (listed[i].problem.contains (expected[i].problem)) << listed[i].name << ": " << listed[i].problem;
+        EXPECT_TRUE (listed[i].problem.contains (juce::String::fromUTF8 (expected[i].problem))) << listed[i].name << ": " << listed[i].problem;
     }
 
     setAll (0.3f);
     const auto before = values();
-    for (const auto* name : { "Empty", "Text", "Cut short", "Foreign" })
+    for (const auto* name : { "Empty", "Text", "Cut short", "Foreign", "Dangling" })
         EXPECT_TRUE (browser().loadUserPreset (name).failed()) << name;
     EXPECT_EQ (values(), before);
 
@@ -236,7 +243,7 @@ TEST_F (UserPresetTest, EmptyDamagedAndForeignFilesAreListedWithTheReasonAndRefu
     // ones greyed with their reason.
     auto& box = browser().getBox();
     box.onOpening();
-    ASSERT_EQ (box.getNumItems(), 4 + 5 + 2);
+    ASSERT_EQ (box.getNumItems(), 4 + 7 + 2);
     for (size_t i = 0; i < listed.size(); ++i)
     {
         const auto index = 4 + static_cast<int> (i);

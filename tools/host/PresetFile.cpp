@@ -1,5 +1,6 @@
 #include "tools/host/PresetFile.h"
 
+#include "plugin/ComponentState.h"
 #include "plugin/VstPresetFormat.h"
 
 #include <string_view>
@@ -26,8 +27,13 @@ bool looksLikePresetFile (const juce::MemoryBlock& bytes) { return VstPresetForm
 juce::Result checkPresetFile (const juce::MemoryBlock& bytes, const juce::String& classId)
 {
     VstPresetFormat::Chunk component;
-    const auto problem = VstPresetFormat::check (view (bytes), classId.toStdString(), component);
-    return problem.empty() ? juce::Result::ok() : juce::Result::fail (juce::String::fromUTF8 (problem.c_str()));
+    if (const auto problem = VstPresetFormat::check (view (bytes), classId.toStdString(), component); ! problem.empty())
+        return juce::Result::fail (juce::String::fromUTF8 (problem.c_str()));
+    // The plug-in would ignore it and keep its defaults: by the rule its preset box marks a
+    // preset "damaged" by.
+    if (! ComponentState::isRestorable (view (bytes).substr (component.offset, component.size)))
+        return juce::Result::fail ("the preset file is damaged: its state cannot be read");
+    return juce::Result::ok();
 }
 
 juce::MemoryBlock getPresetFile (juce::AudioPluginInstance& instance)

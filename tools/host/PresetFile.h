@@ -12,7 +12,7 @@ namespace zel::host
 bool looksLikePresetFile (const juce::MemoryBlock& bytes);
 
 // Fails with one line unless the bytes are a well-formed preset file for the class `classId`
-// (32 upper-case hex digits) with a component state in it.
+// (32 upper-case hex digits) with a component state in it that the plug-in restores.
 juce::Result checkPresetFile (const juce::MemoryBlock& bytes, const juce::String& classId);
 
 // The instance's state as a preset file, written by the VST3 SDK's own preset code through

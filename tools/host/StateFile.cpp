@@ -2,6 +2,8 @@
 
 #include "tools/host/PresetFile.h"
 
+#include "plugin/ComponentState.h"
+
 #include <string_view>
 
 namespace zel::host
@@ -12,6 +14,9 @@ namespace
 // XML block of its own; these are its tag names.
 constexpr auto hostStateTag = "VST3PluginState";
 constexpr auto componentStateTag = "IComponent";
+constexpr auto notAState = "it is neither a VST3 preset of ZEL PAD nor a state zelpad saved";
+
+std::string_view view (const juce::MemoryBlock& bytes) { return { static_cast<const char*> (bytes.getData()), bytes.getSize() }; }
 
 // Whether the bytes begin and end as every state the plug-in's component saves does: the
 // name of its state's root up to the first zero byte, and the trailer after the last zero
@@ -19,16 +24,16 @@ constexpr auto componentStateTag = "IComponent";
 bool isComponentStateOf (juce::AudioPluginInstance& instance, const juce::MemoryBlock& bytes)
 {
     const auto own = getComponentState (instance);
-    const std::string_view ownView (static_cast<const char*> (own.getData()), own.getSize());
-    const std::string_view view (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const auto ownView = view (own);
+    const auto bytesView = view (bytes);
     const auto firstZero = ownView.find ('\0');
     if (firstZero == std::string_view::npos)
         return false;
 
     const auto head = ownView.substr (0, firstZero + 1);
     const auto tail = ownView.substr (ownView.rfind ('\0') + 1);
-    return view.size() >= head.size() + tail.size() && view.substr (0, head.size()) == head
-        && view.substr (view.size() - tail.size()) == tail;
+    return bytesView.size() >= head.size() + tail.size() && bytesView.substr (0, head.size()) == head
+        && bytesView.substr (bytesView.size() - tail.size()) == tail;
 }
 } // namespace
 
@@ -61,14 +66,18 @@ juce::Result readStateFile (const juce::File& file, const juce::String& classId,
     if (file.isDirectory())
         return juce::Result::fail ("cannot read state file " + path + ": it is a folder");
     if (! file.existsAsFile())
-        return juce::Result::fail ("cannot read state file " + path + ": no such file");
+        return juce::Result::fail ("cannot read state file " + path + (file.isSymbolicLink() ? ": it links to a file that does not exist" : ": no such file"));
     if (! file.loadFileAsData (state.bytes))
         return juce::Result::fail ("cannot read state file " + path);
 
     state.isPreset = looksLikePresetFile (state.bytes);
     if (state.isPreset)
+    {
         if (const auto checked = checkPresetFile (state.bytes, classId); checked.failed())
             return juce::Result::fail ("cannot use state file " + path + ": " + checked.getErrorMessage());
+    }
+    else if (! ComponentState::isRestorable (view (state.bytes)))
+        return juce::Result::fail ("cannot use state file " + path + ": " + notAState);
 
     return juce::Result::ok();
 }
@@ -79,7 +88,7 @@ juce::Result applyStateFile (juce::AudioPluginInstance& instance, const StateFil
         return setPresetFile (instance, state.bytes);
 
     if (! isComponentStateOf (instance, state.bytes))
-        return juce::Result::fail ("it is neither a VST3 preset of ZEL PAD nor a state zelpad saved");
+        return juce::Result::fail (notAState);
 
     setComponentState (instance, state.bytes);
     return juce::Result::ok();

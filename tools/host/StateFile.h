@@ -20,8 +20,8 @@ struct StateFile
     juce::MemoryBlock bytes;
 };
 
-// Fails with one line naming the file unless it can be read, and is a preset of the class
-// `classId` when it begins as a preset does.
+// Fails with one line naming the file unless it can be read and holds a state the plug-in
+// restores: in a preset of the class `classId` when it begins as a preset does.
 juce::Result readStateFile (const juce::File& file, const juce::String& classId, StateFile& state);
 
 // Restores the state as a host does; a bare state the plug-in's component would not have saved

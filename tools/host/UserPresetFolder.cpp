@@ -1,6 +1,9 @@
 #include "tools/host/UserPresetFolder.h"
 
+#include "plugin/UserPresetFiles.h"
 #include "plugin/UserPresetNames.h"
+
+#include <algorithm>
 
 namespace zel::host
 {
@@ -22,12 +25,12 @@ juce::Result checkUserPresetName (const juce::String& name)
 
 juce::File userPresetFile (const juce::String& name) { return userPresetFolder().getChildFile (name.trim() + fromView (UserPresetNames::extension)); }
 
-juce::StringArray listUserPresets()
+std::vector<UserPreset> listUserPresets()
 {
-    juce::StringArray names;
-    for (const auto& file : userPresetFolder().findChildFiles (juce::File::findFiles, false, "*" + fromView (UserPresetNames::extension)))
-        names.add (file.getFileNameWithoutExtension());
-    names.sort (true);
-    return names;
+    std::vector<UserPreset> presets;
+    for (const auto& listed : UserPresetFiles::list (userPresetFolder().getFullPathName().toStdString()))
+        presets.push_back ({ fromView (listed.name), fromView (listed.problem) });
+    std::sort (presets.begin(), presets.end(), [] (const UserPreset& a, const UserPreset& b) { return a.name.compareIgnoreCase (b.name) < 0; });
+    return presets;
 }
 } // namespace zel::host

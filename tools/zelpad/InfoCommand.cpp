@@ -17,7 +17,8 @@ namespace
 {
 const char* const infoHelp = R"(Describes the plug-in as a VST3 host sees it: the factory and its classes (read from the
 module binary itself), the buses, the automatable parameters in host order, the programs and
-then your own presets (~/.vst3/presets/ZEL Audio/ZEL PAD/).
+then your own presets (~/.vst3/presets/ZEL Audio/ZEL PAD/), each one that cannot be loaded
+with the reason, as the plug-in's preset box shows it.
 Given an LV2 bundle, describes it as an LV2 host sees it, without the VST3 factory, with the
 programs in the plug-in's order.)";
 
@@ -128,8 +129,15 @@ juce::var toJson (const juce::File& bundle, juce::AudioPluginInstance& instance,
     root->setProperty ("programs", programs);
 
     juce::Array<juce::var> userPresets;
-    for (const auto& name : host::listUserPresets())
-        userPresets.add (name);
+    for (const auto& preset : host::listUserPresets())
+    {
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        object->setProperty ("name", preset.name);
+        object->setProperty ("usable", preset.problem.isEmpty());
+        if (preset.problem.isNotEmpty())
+            object->setProperty ("problem", preset.problem);
+        userPresets.add (juce::var (object.get()));
+    }
     root->setProperty ("userPresets", userPresets);
 
     return juce::var (root.get());
@@ -202,10 +210,11 @@ juce::String toText (const juce::File& bundle, juce::AudioPluginInstance& instan
 
     const auto userPresets = host::listUserPresets();
     text << "\nYour presets (" << host::userPresetFolder().getFullPathName() << "):\n";
-    if (userPresets.isEmpty())
+    if (userPresets.empty())
         text << "  none\n";
-    for (const auto& name : userPresets)
-        text << "  " << name << "\n";
+    // As the editor's preset box greys them, with the reason.
+    for (const auto& preset : userPresets)
+        text << "  " << preset.name << (preset.problem.isEmpty() ? juce::String() : " (cannot be loaded: " + preset.problem + ")") << "\n";
 
     return text;
 }

@@ -54,7 +54,7 @@ struct RenderOptions
     std::optional<double> seconds;
     std::optional<int> bits;
     std::optional<juce::File> midi;
-    std::optional<juce::File> stateIn;
+    std::optional<StateSource> stateIn;
     std::optional<juce::String> stateOut;
     std::vector<host::NoteEvent> notes;
     std::vector<host::AutomationPoint> automation;
@@ -190,13 +190,16 @@ int runRender (const RenderOptions& options)
             return reportError (read.getErrorMessage(), exitFailure);
 
     std::optional<host::StateFile> stateIn;
+    juce::File stateInFile;
     if (options.stateIn.has_value())
     {
+        if (const auto found = options.stateIn->find (stateInFile); found.failed())
+            return reportError (found.getErrorMessage(), exitFailure);
         host::FactoryInfo factory;
         if (const auto read = host::readRawFactory (bundle, factory); read.failed())
             return reportError (read.getErrorMessage(), exitFailure);
         host::StateFile state;
-        if (const auto read = host::readStateFile (*options.stateIn, factory.classes.front().classId, state); read.failed())
+        if (const auto read = host::readStateFile (stateInFile, factory.classes.front().classId, state); read.failed())
             return reportError (read.getErrorMessage(), exitFailure);
         stateIn = state;
     }
@@ -216,7 +219,7 @@ int runRender (const RenderOptions& options)
         return reportError (set.getErrorMessage(), exitFailure);
     if (stateIn.has_value())
         if (const auto applied = host::applyStateFile (*instance, *stateIn); applied.failed())
-            return reportError ("cannot use state file " + options.stateIn->getFullPathName() + ": " + applied.getErrorMessage(), exitFailure);
+            return reportError ("cannot use state file " + stateInFile.getFullPathName() + ": " + applied.getErrorMessage(), exitFailure);
     if (const auto status = options.setup.apply (*instance, "render"); status != 0)
         return status;
     if (const auto resolved = automation.resolve (*instance); resolved.failed())
@@ -294,7 +297,8 @@ void RenderOptions::addTo (CLI::App& command)
                    "ID=POS:VALUE[,POS:VALUE...]: change a parameter during the render, at sample positions, VALUE as --param takes it; "
                    "each point takes effect in the block that holds POS. Repeatable");
     addOptional (command, "--state-in", stateIn, readStateSource, "FILE|NAME",
-                 "restore a .vstpreset of ZEL PAD (or a state an earlier zelpad saved), or the user preset NAME, before processing");
+                 "restore a .vstpreset of ZEL PAD (or a state an earlier zelpad saved), or the user preset NAME, before processing; "
+                 "a file of that name in the current folder comes first");
     const auto readName = [] (const juce::String& text, juce::String& name) {
         name = text;
         return juce::Result::ok();

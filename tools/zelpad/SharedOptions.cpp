@@ -7,6 +7,7 @@
 #include "tools/host/UserPresetFolder.h"
 #include "tools/host/WholeNumber.h"
 
+#include <iostream>
 #include <limits>
 
 namespace zel::cli
@@ -41,14 +42,31 @@ juce::Result readPath (const juce::String& text, juce::File& file)
     return juce::Result::ok();
 }
 
-juce::Result readStateSource (const juce::String& text, juce::File& file)
+juce::Result readStateSource (const juce::String& text, StateSource& source)
 {
-    if (const auto read = readPath (text, file); read.failed())
+    source.given = text;
+    return juce::Result::ok();
+}
+
+juce::Result StateSource::find (juce::File& file) const
+{
+    if (const auto read = readPath (given, file); read.failed())
         return read;
-    if (file.exists() || host::checkUserPresetName (text).failed())
+    if (host::checkUserPresetName (given).failed())
         return juce::Result::ok();
-    if (const auto preset = host::userPresetFile (text); preset.existsAsFile())
+
+    const auto preset = host::userPresetFile (given);
+    // A preset that links to nothing is still one, for the reader to say so.
+    const auto isPreset = preset.exists() || preset.isSymbolicLink();
+    const auto isFile = file.existsAsFile();
+    if (isFile && isPreset)
+        std::cerr << "zelpad: --state-in \"" << given << "\" names both the file " << file.getFullPathName() << " and your preset " << preset.getFullPathName()
+                  << "; using the file (give the preset's path to use it)" << std::endl;
+    else if (! isFile && isPreset)
         file = preset;
+    else if (! file.exists())
+        return juce::Result::fail ("--state-in \"" + given + "\": no file and none of your presets has that name (your presets are in "
+                                   + host::userPresetFolder().getFullPathName() + ")");
     return juce::Result::ok();
 }
 

@@ -18,7 +18,8 @@ template <typename T, typename Read>
 CLI::Option* addOption (CLI::App& command, const std::string& name, T& value, Read read, const std::string& typeName, const std::string& description)
 {
     return command.add_option (name, description)->type_name (typeName)->each ([&value, read] (const std::string& text) {
-        if (const auto result = read (juce::String::fromUTF8 (text.c_str()), value); result.failed())
+        // With its length, the text keeps its bytes as they are, UTF-8 or not, for `read` to judge.
+        if (const auto result = read (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), value); result.failed())
             throw CLI::ValidationError (result.getErrorMessage().toStdString());
     });
 }
@@ -66,10 +67,20 @@ struct WholeNumber
 // Reads a path relative to the working directory, as a shell user means it.
 juce::Result readPath (const juce::String& text, juce::File& file);
 
-// Reads a state to restore: a path, or else the name of one of the user's own presets
-// (~/.vst3/presets/ZEL Audio/ZEL PAD/NAME.vstpreset). A path that names nothing stays a path,
-// for the reader to say so.
-juce::Result readStateSource (const juce::String& text, juce::File& file);
+// A state to restore: a path, or else the name of one of the user's own presets
+// (~/.vst3/presets/ZEL Audio/ZEL PAD/NAME.vstpreset).
+struct StateSource
+{
+    juce::String given;
+
+    // The file to read: the file `given` names from the working directory when there is one (a
+    // folder is none), else the preset of that name; a path no preset could have stays a path,
+    // for the reader to say what is wrong with it. Fails with one line when neither a file nor a
+    // preset has the name; when both have it, says on stderr that it takes the file.
+    juce::Result find (juce::File& file) const;
+};
+
+juce::Result readStateSource (const juce::String& text, StateSource& source);
 
 // --plugin, the bundle to load.
 void addPluginOption (CLI::App& command, juce::File& bundle);
