@@ -1,3 +1,4 @@
+#include "tests/host/PrivateXServer.h"
 #include "tests/host/ScratchFolder.h"
 
 #include <juce_core/juce_core.h>
@@ -728,71 +729,7 @@ TEST_F (StandaloneAppTest, TheNoticeOpensTheAudioSettings)
     EXPECT_EQ (savedPluginState (settings).getType().toString().toStdString(), "PARAMETERS") << log();
 }
 
-// An X server of the test's own: the desktop's scale is set on it (resources, XSETTINGS) and
-// must not reach other tests, and the screen is large enough for a window three times its size.
-class PrivateXServer
-{
-public:
-    PrivateXServer()
-    {
-        int ready[2] {};
-        if (pipe2 (ready, O_CLOEXEC) != 0)
-            return;
-
-        // -displayfd: the server takes a free display itself and writes its number when it
-        // accepts connections. -noreset: it keeps what is set on it when the test's connection
-        // is its only client and closes.
-        std::vector<std::string> arguments { "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", "2400x1600x24" };
-        std::vector<char*> argumentPointers;
-        for (auto& argument : arguments)
-            argumentPointers.push_back (argument.data());
-        argumentPointers.push_back (nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_adddup2 (&actions, ready[1], 3);
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp (&pid, "Xvfb", &actions, nullptr, argumentPointers.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy (&actions);
-        close (ready[1]);
-
-        std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + startTimeout;
-        while (pid > 0 && std::chrono::steady_clock::now() < deadline)
-        {
-            pollfd readable { ready[0], POLLIN, 0 };
-            if (poll (&readable, 1, 100) <= 0)
-                continue;
-            char c = 0;
-            if (read (ready[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close (ready[0]);
-        if (! number.empty())
-            displayName = ":" + number;
-    }
-
-    ~PrivateXServer()
-    {
-        if (pid > 0)
-        {
-            kill (pid, SIGTERM);
-            waitpid (pid, nullptr, 0);
-        }
-    }
-
-    // Empty if the server did not start.
-    const std::string& name() const { return displayName; }
-
-private:
-    pid_t pid = -1;
-    std::string displayName;
-
-    JUCE_DECLARE_NON_COPYABLE (PrivateXServer)
-};
+using zel::test::PrivateXServer;
 
 struct ScaleCase
 {
@@ -858,7 +795,8 @@ class StandaloneScaleTest : public StandaloneSeparateStreamsTest,
 // scaled, and never scaled twice.
 TEST_P (StandaloneScaleTest, WindowFollowsTheDesktopScale)
 {
-    const PrivateXServer server;
+    // Large enough for the window at three times its size.
+    const PrivateXServer server ("2400x1600");
     ASSERT_FALSE (server.name().empty()) << "Xvfb did not start";
     const XConnection x (server.name().c_str());
     ASSERT_TRUE (x.isOpen()) << server.name();
