@@ -92,8 +92,9 @@ void PadEditor::applyZoom()
 
 void PadEditor::mouseDown (const juce::MouseEvent& event)
 {
+    // Aimed at the zoomed layout, the menu is drawn at its scale, as the preset box's menu is.
     if (event.mods.isPopupMenu())
-        createZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+        createZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&content).withMousePosition());
 }
 
 juce::PopupMenu PadEditor::createZoomMenu()
