@@ -4,22 +4,28 @@ namespace zel::standalone
 {
 CommandLine parseCommandLine (const juce::StringArray& arguments)
 {
+    CommandLine commandLine;
     for (const auto& argument : arguments)
     {
         if (argument == "--help" || argument == "-h")
             return { CommandLine::Action::printHelp, {} };
         if (argument == "--version")
             return { CommandLine::Action::printVersion, {} };
+        if (argument == "--verbose")
+        {
+            commandLine.verbose = true;
+            continue;
+        }
         if (argument.startsWithChar ('-'))
             return { CommandLine::Action::usageError, "unknown option '" + argument + "' (try --help)" };
         return { CommandLine::Action::usageError, "unexpected argument '" + argument + "' (try --help)" };
     }
-    return {};
+    return commandLine;
 }
 
 juce::String helpText()
 {
-    return "Usage: zelpad-standalone [OPTION]\n"
+    return "Usage: zelpad-standalone [OPTION]...\n"
            "\n"
            "ZEL PAD, the polyphonic additive pad synthesiser, as an app of its own: a window with\n"
            "the instrument's controls and an on-screen keyboard, playing through ALSA or JACK.\n"
@@ -33,6 +39,9 @@ juce::String helpText()
            "Options:\n"
            "  -h, --help     print this help and exit\n"
            "      --version  print the version and exit\n"
+           "      --verbose  let the sound libraries, ALSA and JACK, print their own messages on\n"
+           "                 standard error (that no JACK server runs, for one); without it the\n"
+           "                 app prints only its own lines\n"
            "\n"
            "Exit status: 0 on success, 1 with no X display, 2 on a usage error.\n";
 }

@@ -510,7 +510,8 @@ INSTANTIATE_TEST_SUITE_P (
     Arguments,
     StandaloneCommandLineTest,
     ::testing::Values (
-        CommandLineCase { "Help", { "--help" }, 0, { "Usage: zelpad-standalone", "pad synthesiser", "~/.config/ZEL PAD.settings", "--help", "--version", "DISPLAY" }, nullptr },
+        CommandLineCase { "Help", { "--help" }, 0, { "Usage: zelpad-standalone", "pad synthesiser", "~/.config/ZEL PAD.settings", "--help", "--version", "--verbose", "DISPLAY" }, nullptr },
+        CommandLineCase { "HelpAfterVerbose", { "--verbose", "--help" }, 0, { "Usage: zelpad-standalone" }, nullptr },
         CommandLineCase { "ShortHelp", { "-h" }, 0, { "Usage: zelpad-standalone" }, nullptr },
         CommandLineCase { "Version", { "--version" }, 0, { "zelpad-standalone " ZELPAD_VERSION ", the standalone app of ZEL PAD by ZEL Audio\n" }, nullptr },
         CommandLineCase { "UnknownOption", { "--fullscreen" }, 2, {}, "'--fullscreen'" },
@@ -693,6 +694,42 @@ TEST_P (StandaloneNoticeTest, SaysWhyNothingSoundsOnlyWhileNoDeviceIsOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P (Audio, StandaloneNoticeTest, ::testing::Values (AudioCase { "NoSoundCard", false }, AudioCase { "SoundCard", true }), caseNamed);
+
+struct MessagesCase
+{
+    const char* name;
+    std::vector<std::string> arguments;
+    bool librariesHeard; // ALSA's and JACK's own messages on standard error
+};
+
+class StandaloneMessagesTest : public StandaloneAppTest,
+                               public ::testing::WithParamInterface<MessagesCase>
+{
+};
+
+// A clean start and quit with no sound card: the app has nothing to say on standard error, and
+// ALSA and JACK, which find no MIDI sequencer and no server, say so only when asked to.
+TEST_P (StandaloneMessagesTest, StandardErrorHoldsOnlyWhatWasAskedFor)
+{
+    const auto errors = scratch.file ("stderr");
+    StandaloneApp app (home, logFile, { GetParam().arguments, audioEnvironment (scratch.file ("alsa.conf"), false), errors });
+    const auto window = waitForWindow (app);
+    ASSERT_TRUE (window.has_value() && app.isRunning()) << log() << "\nstderr:\n"
+                                                        << errors.loadFileAsString();
+    closeAndExpectCleanExit (app, *window);
+
+    const auto printed = errors.loadFileAsString();
+    if (GetParam().librariesHeard)
+        EXPECT_TRUE (printed.contains ("ALSA lib")) << printed;
+    else
+        EXPECT_EQ (printed, "");
+    EXPECT_EQ (logFile.loadFileAsString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P (Start,
+                          StandaloneMessagesTest,
+                          ::testing::Values (MessagesCase { "Quiet", {}, false }, MessagesCase { "Verbose", { "--verbose" }, true }),
+                          caseNamed);
 
 // The notice's button opens JUCE's audio settings, and a quit signal still ends the app with the
 // dialog open.
