@@ -77,10 +77,18 @@ PadEditor::~PadEditor()
 
 void PadEditor::setZoomPercent (int percent)
 {
+    if (! EditorZoom::isStep (percent))
+        return;
+    // Kept even when the window shows it already: it may show it only for want of screen.
+    EditorZoom::save (percent);
+    showAtZoom (percent);
+}
+
+void PadEditor::showAtZoom (int percent)
+{
     if (! EditorZoom::isStep (percent) || percent == zoomPercent)
         return;
     zoomPercent = percent;
-    EditorZoom::save (percent);
     applyZoom();
 }
 

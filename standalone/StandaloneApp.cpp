@@ -96,6 +96,7 @@ public:
         mainWindow->setIcon (appIcon (titleBarIconSize));
         if (auto* peer = mainWindow->getPeer())
             peer->setIcon (appIcon (windowIconSize));
+        mainWindow->fitOnScreen();
         mainWindow->setVisible (true);
     }
 

@@ -872,4 +872,65 @@ INSTANTIATE_TEST_SUITE_P (
         ScaleCase { "Dpi192ScaledByJuce", 192, 2, 2.0 },
         ScaleCase { "Dpi288ScaledByJuce", 288, 2, 3.0 }),
     caseNamed);
+
+struct SmallScreenCase
+{
+    const char* name;
+    const char* screen; // WIDTHxHEIGHT
+    std::optional<int> dpi; // Xft.dpi among the server's resources
+    int keptZoom;
+    double expectedScale; // the editor's in the window: the app's scale times the zoom it opens at
+};
+
+class StandaloneSmallScreenTest : public StandaloneSeparateStreamsTest,
+                                  public ::testing::WithParamInterface<SmallScreenCase>
+{
+};
+
+// The window opens wholly on the screen: at the largest zoom up to the kept one that fits, and
+// where even 100 % does not fit at the desktop's scale, at the app's largest scale that does
+// (in whole percent). The kept zoom stays for a larger screen.
+TEST_P (StandaloneSmallScreenTest, OpensWhollyOnTheScreen)
+{
+    const auto& screenCase = GetParam();
+    const PrivateXServer server (screenCase.screen);
+    ASSERT_FALSE (server.name().empty()) << "Xvfb did not start";
+    const XConnection x (server.name().c_str());
+    ASSERT_TRUE (x.isOpen()) << server.name();
+    setDesktopScale (x, { screenCase.name, screenCase.dpi, 0, 1.0 });
+
+    const auto keptZoom = home.getChildFile (".config/ZEL PAD/editor.settings");
+    const auto kept = "<ZELPAD_EDITOR zoom=\"" + juce::String (screenCase.keptZoom) + "\"/>";
+    ASSERT_TRUE (keptZoom.getParentDirectory().createDirectory() && keptZoom.replaceWithText (kept));
+
+    auto environment = audioEnvironment (scratch.file ("alsa.conf"), false);
+    environment.emplace_back ("DISPLAY", server.name());
+    StandaloneApp app (home, output, { {}, environment, errors });
+    const auto scale = screenCase.expectedScale;
+    const auto window = waitForAppWindow (x, app, scale);
+    ASSERT_TRUE (window.has_value() && app.isRunning()) << "no window with the editor at " << scale << " times its size" << streams();
+
+    const auto area = x.areaOnScreen (*window);
+    ASSERT_TRUE (area.has_value());
+    EXPECT_TRUE (x.screen().contains (*area)) << area->toString() << " on a " << screenCase.screen << " screen";
+    EXPECT_GE (area->getWidth(), std::floor (editorWidth * scale)) << area->toString();
+    EXPECT_LE (area->getWidth(), std::ceil ((editorWidth + 20) * scale)) << area->toString();
+
+    x.sendDeleteWindow (*window);
+    const auto status = app.waitForExit (quitTimeout);
+    ASSERT_TRUE (status.has_value()) << "still running " << quitTimeout.count() << " s after its window was closed; killed" << streams();
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << describeWaitStatus (*status) << streams();
+    EXPECT_EQ (keptZoom.loadFileAsString().trim(), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Screens,
+    StandaloneSmallScreenTest,
+    ::testing::Values (
+        SmallScreenCase { "KeptZoomFits", "1280x1024", std::nullopt, 150, 1.5 },
+        SmallScreenCase { "KeptZoomTooLarge", "1280x1024", std::nullopt, 200, 1.75 },
+        SmallScreenCase { "DesktopScaleFits", "1920x1200", 192, 100, 2.0 },
+        SmallScreenCase { "DesktopScaleAndKeptZoomTooLarge", "1920x1200", 192, 150, 2.5 },
+        SmallScreenCase { "DesktopScaleTooLarge", "1280x1024", 192, 100, 1.77 }),
+    caseNamed);
 } // namespace
