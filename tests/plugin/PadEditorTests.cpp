@@ -447,6 +447,15 @@ TEST_F (PadEditorTest, ZoomScalesTheWindowAndIsRememberedForNewWindows)
     openEditor();
     EXPECT_EQ (dynamic_cast<PadEditor&> (*editor).getZoomPercent(), 150);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1080, 600));
+
+    // A zoom for one window alone, as the app opens on a small screen, is not kept; chosen from
+    // the menu while the window shows it, it is.
+    dynamic_cast<PadEditor&> (*editor).showAtZoom (125);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 900, 500));
+    EXPECT_EQ (EditorZoom::load(), 150);
+    dynamic_cast<PadEditor&> (*editor).setZoomPercent (125);
+    EXPECT_EQ (EditorZoom::load(), 125);
+    ASSERT_TRUE (EditorZoom::save (150));
     editor.reset();
 
     // A kept value that is no step, or a file that is no setting, opens at 100 %.
