@@ -77,10 +77,18 @@ PadEditor::~PadEditor()
 
 void PadEditor::setZoomPercent (int percent)
 {
+    if (! EditorZoom::isStep (percent))
+        return;
+    // Kept even when the window shows it already: it may show it only for want of screen.
+    EditorZoom::save (percent);
+    showAtZoom (percent);
+}
+
+void PadEditor::showAtZoom (int percent)
+{
     if (! EditorZoom::isStep (percent) || percent == zoomPercent)
         return;
     zoomPercent = percent;
-    EditorZoom::save (percent);
     applyZoom();
 }
 
@@ -92,8 +100,9 @@ void PadEditor::applyZoom()
 
 void PadEditor::mouseDown (const juce::MouseEvent& event)
 {
+    // Aimed at the zoomed layout, the menu is drawn at its scale, as the preset box's menu is.
     if (event.mods.isPopupMenu())
-        createZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+        createZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&content).withMousePosition());
 }
 
 juce::PopupMenu PadEditor::createZoomMenu()

@@ -36,9 +36,11 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent& event) override;
 
-    // The zoom in percent; a new zoom is remembered for the windows opened after it.
+    // The zoom in percent; a zoom set is remembered for the windows opened after it.
     int getZoomPercent() const noexcept { return zoomPercent; }
     void setZoomPercent (int percent);
+    // A zoom for this window alone, as for a screen too small for the one remembered.
+    void showAtZoom (int percent);
 
     // What a right-click on the background offers: the zoom steps, the current one ticked.
     juce::PopupMenu createZoomMenu();

@@ -19,6 +19,12 @@ public:
     AppWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::StandalonePluginHolder>);
     ~AppWindow() override;
 
+    // Before the window is shown: sizes it to lie wholly on the screen it opens on, at the
+    // largest zoom up to the kept one that fits there and, where even 100 % does not fit at the
+    // desktop's scale, at the app's largest scale that does; then places it there, around the
+    // centre JUCE chose for it.
+    void fitOnScreen();
+
     juce::BorderSize<int> getContentComponentBorder() const override;
     void resized() override;
 

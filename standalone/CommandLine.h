@@ -17,6 +17,7 @@ struct CommandLine
 
     Action action = Action::run;
     juce::String problem; // for a usage error: one line, without the program's name
+    bool verbose = false; // ALSA's and JACK's own messages let through
 };
 
 // The arguments after the program's name, read in order: the first option that decides wins,

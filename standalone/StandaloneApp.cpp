@@ -1,10 +1,12 @@
 // The standalone app: JUCE's own standalone application, plus the app's icon on its window, a
 // command line, a clear end without an X display, saving on SIGTERM and SIGHUP as on Ctrl+C, a
-// notice while no audio device is open, and the desktop's scale. JUCE's application class is
-// final, so this one stands in for it (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP) and otherwise
-// keeps its behaviour: the same settings file, window, audio and MIDI set-up and saving on quit.
+// notice while no audio device is open, the desktop's scale, and quiet sound libraries. JUCE's
+// application class is final, so this one stands in for it (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP)
+// and otherwise keeps its behaviour: the same settings file, window, audio and MIDI set-up and
+// saving on quit.
 #include "standalone/AppIcon.h"
 #include "standalone/AppWindow.h"
+#include "standalone/AudioLibraryMessages.h"
 #include "standalone/CommandLine.h"
 #include "standalone/QuitSignals.h"
 #include "standalone/XDesktop.h"
@@ -83,6 +85,8 @@ public:
             return;
         }
         followDesktopScale (desktop.scale);
+        if (! commandLine.verbose)
+            silenceAudioLibraries();
 
         quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
 
@@ -92,6 +96,7 @@ public:
         mainWindow->setIcon (appIcon (titleBarIconSize));
         if (auto* peer = mainWindow->getPeer())
             peer->setIcon (appIcon (windowIconSize));
+        mainWindow->fitOnScreen();
         mainWindow->setVisible (true);
     }
 

@@ -1,4 +1,5 @@
 #include "tests/host/BuiltArtefacts.h"
+#include "tests/host/PrivateXServer.h"
 #include "tests/host/ScratchFolder.h"
 #include "tests/host/ZelpadRunner.h"
 
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -143,6 +146,80 @@ TEST (ScreenshotTest, DrawsTheSameLayoutAtTheHostsScaleAndTheUsersZoom)
     EXPECT_EQ (zoomed.getWidth(), 2160);
     EXPECT_EQ (zoomed.getHeight(), 1200);
     EXPECT_TRUE (showsTheFirstOctaveLabel (zoomed, 3.0f));
+}
+
+// zelpad, which takes this process's environment, runs on the named display while this lives.
+class ScopedDisplay
+{
+public:
+    explicit ScopedDisplay (const std::string& name)
+    {
+        if (const auto* current = std::getenv ("DISPLAY"))
+            previous = current;
+        setenv ("DISPLAY", name.c_str(), 1);
+    }
+
+    ~ScopedDisplay()
+    {
+        if (previous)
+            setenv ("DISPLAY", previous->c_str(), 1);
+        else
+            unsetenv ("DISPLAY");
+    }
+
+private:
+    std::optional<std::string> previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedDisplay)
+};
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differing += a.getPixelAt (x, y) == b.getPixelAt (x, y) ? 0 : 1;
+    return differing;
+}
+
+struct LargerThanTheScreen
+{
+    const char* name;
+    juce::File bundle;
+    const char* scale;
+    int keptZoom;
+};
+
+// The window need not fit on the screen: on xvfb-run's 1280 x 1024 screen, a picture wider than
+// the screen is the very picture a screen that holds the window gives.
+TEST (ScreenshotOffScreenTest, NeedsNoScreenAsLargeAsThePicture)
+{
+    const zel::test::PrivateXServer small ("1280x1024");
+    const zel::test::PrivateXServer large ("2560x1600");
+    ASSERT_FALSE (small.name().empty() || large.name().empty()) << "Xvfb did not start";
+
+    const auto settings = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})).getChildFile ("ZEL PAD/editor.settings");
+    const LargerThanTheScreen cases[] { { "VST3", zel::test::builtBundle(), "2", 100 },
+                                        { "LV2", zel::test::builtLv2Bundle(), "2", 100 },
+                                        { "VST3 zoomed", zel::test::builtBundle(), "1.5", 175 } };
+    for (const auto& [name, bundle, scale, zoom] : cases)
+    {
+        SCOPED_TRACE (juce::String (name) + " at --scale " + scale + ", zoom " + juce::String (zoom) + " %");
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.replaceWithText ("<ZELPAD_EDITOR zoom=\"" + juce::String (zoom) + "\"/>"));
+
+        const auto onScreen = [&] (const zel::test::PrivateXServer& server) {
+            const ScopedDisplay display (server.name());
+            return screenshot ({ "--scale", scale }, bundle);
+        };
+        const auto held = onScreen (large);
+        const auto offScreen = onScreen (small);
+        ASSERT_TRUE (held.isValid() && offScreen.isValid());
+        EXPECT_GT (offScreen.getWidth(), 1280);
+        ASSERT_EQ (offScreen.getBounds(), held.getBounds());
+        EXPECT_EQ (differingPixels (offScreen, held), 0);
+    }
+    settings.deleteFile();
 }
 
 TEST (ScreenshotWithoutDisplayTest, SaysADisplayIsNeededAndWritesNothing)

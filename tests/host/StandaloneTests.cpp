@@ -1,3 +1,4 @@
+#include "tests/host/PrivateXServer.h"
 #include "tests/host/ScratchFolder.h"
 
 #include <juce_core/juce_core.h>
@@ -509,7 +510,8 @@ INSTANTIATE_TEST_SUITE_P (
     Arguments,
     StandaloneCommandLineTest,
     ::testing::Values (
-        CommandLineCase { "Help", { "--help" }, 0, { "Usage: zelpad-standalone", "pad synthesiser", "~/.config/ZEL PAD.settings", "--help", "--version", "DISPLAY" }, nullptr },
+        CommandLineCase { "Help", { "--help" }, 0, { "Usage: zelpad-standalone", "pad synthesiser", "~/.config/ZEL PAD.settings", "--help", "--version", "--verbose", "DISPLAY" }, nullptr },
+        CommandLineCase { "HelpAfterVerbose", { "--verbose", "--help" }, 0, { "Usage: zelpad-standalone" }, nullptr },
         CommandLineCase { "ShortHelp", { "-h" }, 0, { "Usage: zelpad-standalone" }, nullptr },
         CommandLineCase { "Version", { "--version" }, 0, { "zelpad-standalone " ZELPAD_VERSION ", the standalone app of ZEL PAD by ZEL Audio\n" }, nullptr },
         CommandLineCase { "UnknownOption", { "--fullscreen" }, 2, {}, "'--fullscreen'" },
@@ -693,6 +695,42 @@ TEST_P (StandaloneNoticeTest, SaysWhyNothingSoundsOnlyWhileNoDeviceIsOpen)
 
 INSTANTIATE_TEST_SUITE_P (Audio, StandaloneNoticeTest, ::testing::Values (AudioCase { "NoSoundCard", false }, AudioCase { "SoundCard", true }), caseNamed);
 
+struct MessagesCase
+{
+    const char* name;
+    std::vector<std::string> arguments;
+    bool librariesHeard; // ALSA's and JACK's own messages on standard error
+};
+
+class StandaloneMessagesTest : public StandaloneAppTest,
+                               public ::testing::WithParamInterface<MessagesCase>
+{
+};
+
+// A clean start and quit with no sound card: the app has nothing to say on standard error, and
+// ALSA and JACK, which find no MIDI sequencer and no server, say so only when asked to.
+TEST_P (StandaloneMessagesTest, StandardErrorHoldsOnlyWhatWasAskedFor)
+{
+    const auto errors = scratch.file ("stderr");
+    StandaloneApp app (home, logFile, { GetParam().arguments, audioEnvironment (scratch.file ("alsa.conf"), false), errors });
+    const auto window = waitForWindow (app);
+    ASSERT_TRUE (window.has_value() && app.isRunning()) << log() << "\nstderr:\n"
+                                                        << errors.loadFileAsString();
+    closeAndExpectCleanExit (app, *window);
+
+    const auto printed = errors.loadFileAsString();
+    if (GetParam().librariesHeard)
+        EXPECT_TRUE (printed.contains ("ALSA lib")) << printed;
+    else
+        EXPECT_EQ (printed, "");
+    EXPECT_EQ (logFile.loadFileAsString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P (Start,
+                          StandaloneMessagesTest,
+                          ::testing::Values (MessagesCase { "Quiet", {}, false }, MessagesCase { "Verbose", { "--verbose" }, true }),
+                          caseNamed);
+
 // The notice's button opens JUCE's audio settings, and a quit signal still ends the app with the
 // dialog open.
 TEST_F (StandaloneAppTest, TheNoticeOpensTheAudioSettings)
@@ -728,71 +766,7 @@ TEST_F (StandaloneAppTest, TheNoticeOpensTheAudioSettings)
     EXPECT_EQ (savedPluginState (settings).getType().toString().toStdString(), "PARAMETERS") << log();
 }
 
-// An X server of the test's own: the desktop's scale is set on it (resources, XSETTINGS) and
-// must not reach other tests, and the screen is large enough for a window three times its size.
-class PrivateXServer
-{
-public:
-    PrivateXServer()
-    {
-        int ready[2] {};
-        if (pipe2 (ready, O_CLOEXEC) != 0)
-            return;
-
-        // -displayfd: the server takes a free display itself and writes its number when it
-        // accepts connections. -noreset: it keeps what is set on it when the test's connection
-        // is its only client and closes.
-        std::vector<std::string> arguments { "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", "2400x1600x24" };
-        std::vector<char*> argumentPointers;
-        for (auto& argument : arguments)
-            argumentPointers.push_back (argument.data());
-        argumentPointers.push_back (nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_adddup2 (&actions, ready[1], 3);
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp (&pid, "Xvfb", &actions, nullptr, argumentPointers.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy (&actions);
-        close (ready[1]);
-
-        std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + startTimeout;
-        while (pid > 0 && std::chrono::steady_clock::now() < deadline)
-        {
-            pollfd readable { ready[0], POLLIN, 0 };
-            if (poll (&readable, 1, 100) <= 0)
-                continue;
-            char c = 0;
-            if (read (ready[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close (ready[0]);
-        if (! number.empty())
-            displayName = ":" + number;
-    }
-
-    ~PrivateXServer()
-    {
-        if (pid > 0)
-        {
-            kill (pid, SIGTERM);
-            waitpid (pid, nullptr, 0);
-        }
-    }
-
-    // Empty if the server did not start.
-    const std::string& name() const { return displayName; }
-
-private:
-    pid_t pid = -1;
-    std::string displayName;
-
-    JUCE_DECLARE_NON_COPYABLE (PrivateXServer)
-};
+using zel::test::PrivateXServer;
 
 struct ScaleCase
 {
@@ -858,7 +832,8 @@ class StandaloneScaleTest : public StandaloneSeparateStreamsTest,
 // scaled, and never scaled twice.
 TEST_P (StandaloneScaleTest, WindowFollowsTheDesktopScale)
 {
-    const PrivateXServer server;
+    // Large enough for the window at three times its size.
+    const PrivateXServer server ("2400x1600");
     ASSERT_FALSE (server.name().empty()) << "Xvfb did not start";
     const XConnection x (server.name().c_str());
     ASSERT_TRUE (x.isOpen()) << server.name();
@@ -896,5 +871,66 @@ INSTANTIATE_TEST_SUITE_P (
         ScaleCase { "ScaledByJuceAlone", std::nullopt, 2, 2.0 },
         ScaleCase { "Dpi192ScaledByJuce", 192, 2, 2.0 },
         ScaleCase { "Dpi288ScaledByJuce", 288, 2, 3.0 }),
+    caseNamed);
+
+struct SmallScreenCase
+{
+    const char* name;
+    const char* screen; // WIDTHxHEIGHT
+    std::optional<int> dpi; // Xft.dpi among the server's resources
+    int keptZoom;
+    double expectedScale; // the editor's in the window: the app's scale times the zoom it opens at
+};
+
+class StandaloneSmallScreenTest : public StandaloneSeparateStreamsTest,
+                                  public ::testing::WithParamInterface<SmallScreenCase>
+{
+};
+
+// The window opens wholly on the screen: at the largest zoom up to the kept one that fits, and
+// where even 100 % does not fit at the desktop's scale, at the app's largest scale that does
+// (in whole percent). The kept zoom stays for a larger screen.
+TEST_P (StandaloneSmallScreenTest, OpensWhollyOnTheScreen)
+{
+    const auto& screenCase = GetParam();
+    const PrivateXServer server (screenCase.screen);
+    ASSERT_FALSE (server.name().empty()) << "Xvfb did not start";
+    const XConnection x (server.name().c_str());
+    ASSERT_TRUE (x.isOpen()) << server.name();
+    setDesktopScale (x, { screenCase.name, screenCase.dpi, 0, 1.0 });
+
+    const auto keptZoom = home.getChildFile (".config/ZEL PAD/editor.settings");
+    const auto kept = "<ZELPAD_EDITOR zoom=\"" + juce::String (screenCase.keptZoom) + "\"/>";
+    ASSERT_TRUE (keptZoom.getParentDirectory().createDirectory() && keptZoom.replaceWithText (kept));
+
+    auto environment = audioEnvironment (scratch.file ("alsa.conf"), false);
+    environment.emplace_back ("DISPLAY", server.name());
+    StandaloneApp app (home, output, { {}, environment, errors });
+    const auto scale = screenCase.expectedScale;
+    const auto window = waitForAppWindow (x, app, scale);
+    ASSERT_TRUE (window.has_value() && app.isRunning()) << "no window with the editor at " << scale << " times its size" << streams();
+
+    const auto area = x.areaOnScreen (*window);
+    ASSERT_TRUE (area.has_value());
+    EXPECT_TRUE (x.screen().contains (*area)) << area->toString() << " on a " << screenCase.screen << " screen";
+    EXPECT_GE (area->getWidth(), std::floor (editorWidth * scale)) << area->toString();
+    EXPECT_LE (area->getWidth(), std::ceil ((editorWidth + 20) * scale)) << area->toString();
+
+    x.sendDeleteWindow (*window);
+    const auto status = app.waitForExit (quitTimeout);
+    ASSERT_TRUE (status.has_value()) << "still running " << quitTimeout.count() << " s after its window was closed; killed" << streams();
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << describeWaitStatus (*status) << streams();
+    EXPECT_EQ (keptZoom.loadFileAsString().trim(), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Screens,
+    StandaloneSmallScreenTest,
+    ::testing::Values (
+        SmallScreenCase { "KeptZoomFits", "1280x1024", std::nullopt, 150, 1.5 },
+        SmallScreenCase { "KeptZoomTooLarge", "1280x1024", std::nullopt, 200, 1.75 },
+        SmallScreenCase { "DesktopScaleFits", "1920x1200", 192, 100, 2.0 },
+        SmallScreenCase { "DesktopScaleAndKeptZoomTooLarge", "1920x1200", 192, 150, 2.5 },
+        SmallScreenCase { "DesktopScaleTooLarge", "1280x1024", 192, 100, 1.77 }),
     caseNamed);
 } // namespace

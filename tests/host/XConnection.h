@@ -79,6 +79,20 @@ public:
         XFlush (display);
     }
 
+    // Where the window lies on the screen, in the root window's pixels.
+    std::optional<juce::Rectangle<int>> areaOnScreen (Window window) const
+    {
+        const auto windowAttributes = attributes (window);
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        if (! windowAttributes || XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child) == 0)
+            return std::nullopt;
+        return juce::Rectangle<int> (x, y, windowAttributes->width, windowAttributes->height);
+    }
+
+    juce::Rectangle<int> screen() const { return { DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) }; }
+
     // The colour the X server shows at a point of the window; nothing if it cannot be read.
     std::optional<juce::Colour> pixel (Window window, juce::Point<int> position) const
     {

@@ -70,12 +70,12 @@ public:
     int changes = 0;
 };
 
-juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position)
+juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
 {
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(),
              position,
-             juce::ModifierKeys::leftButtonModifier,
+             buttons,
              juce::MouseInputSource::defaultPressure,
              juce::MouseInputSource::defaultOrientation,
              juce::MouseInputSource::defaultRotation,
@@ -447,6 +447,15 @@ TEST_F (PadEditorTest, ZoomScalesTheWindowAndIsRememberedForNewWindows)
     openEditor();
     EXPECT_EQ (dynamic_cast<PadEditor&> (*editor).getZoomPercent(), 150);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1080, 600));
+
+    // A zoom for one window alone, as the app opens on a small screen, is not kept; chosen from
+    // the menu while the window shows it, it is.
+    dynamic_cast<PadEditor&> (*editor).showAtZoom (125);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 900, 500));
+    EXPECT_EQ (EditorZoom::load(), 150);
+    dynamic_cast<PadEditor&> (*editor).setZoomPercent (125);
+    EXPECT_EQ (EditorZoom::load(), 125);
+    ASSERT_TRUE (EditorZoom::save (150));
     editor.reset();
 
     // A kept value that is no step, or a file that is no setting, opens at 100 %.
@@ -458,6 +467,80 @@ TEST_F (PadEditorTest, ZoomScalesTheWindowAndIsRememberedForNewWindows)
         editor.reset();
     }
     ASSERT_TRUE (EditorZoom::settingsFile().deleteFile());
+}
+
+// The size in pixels of the menu window that `open` shows, which it leaves closed again.
+juce::Rectangle<int> shownMenu (const std::function<void()>& open)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    std::vector<juce::Component*> before;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        before.push_back (desktop.getComponent (i));
+
+    open();
+    juce::Rectangle<int> size;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); std::find (before.begin(), before.end(), window) == before.end() && window->getName() == "menu")
+            if (auto* peer = window->getPeer())
+                size = peer->getBounds().withZeroOrigin();
+    juce::PopupMenu::dismissAllActiveMenus();
+    return size;
+}
+
+// A menu or a dialog is drawn at the window's zoom: at 200 % every one of them is twice the
+// size in pixels it is at 100 %.
+TEST_F (PadEditorTest, MenusAndDialogsAreDrawnAtTheZoom)
+{
+    ASSERT_FALSE (EditorZoom::settingsFile().exists()) << "tests run with a scratch home";
+
+    struct Sizes
+    {
+        juce::Rectangle<int> zoomMenu, presetMenu, saveDialog;
+    };
+    const auto sizesAt = [this] (int percent) {
+        openEditor();
+        auto& pad = dynamic_cast<PadEditor&> (*editor);
+        pad.setZoomPercent (percent);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        Sizes sizes;
+        sizes.zoomMenu = shownMenu ([&pad] {
+            pad.mouseDown (mouseEventAt (pad, { 10.0f, 200.0f }, juce::ModifierKeys::rightButtonModifier));
+        });
+        sizes.presetMenu = shownMenu ([this] { presetBox().showPopup(); });
+
+        auto& box = presetBox();
+        for (juce::PopupMenu::MenuItemIterator items (*box.getRootMenu()); items.next();)
+            if (items.getItem().text.startsWith ("Save as"))
+                box.choose (items.getItem().itemID);
+        const auto dialogs = childrenOfType<juce::AlertWindow> (*editor);
+        EXPECT_EQ (dialogs.size(), 1u);
+        if (! dialogs.empty())
+        {
+            sizes.saveDialog = editor->getLocalArea (dialogs.front(), dialogs.front()->getLocalBounds()).withZeroOrigin();
+            dialogs.front()->exitModalState (0);
+        }
+        editor.reset();
+        return sizes;
+    };
+
+    const auto unzoomed = sizesAt (100);
+    const auto zoomed = sizesAt (200);
+    ASSERT_TRUE (EditorZoom::settingsFile().deleteFile());
+
+    const std::pair<const char*, std::pair<juce::Rectangle<int>, juce::Rectangle<int>>> cases[] {
+        { "the zoom menu", { unzoomed.zoomMenu, zoomed.zoomMenu } },
+        { "the preset menu", { unzoomed.presetMenu, zoomed.presetMenu } },
+        { "the Save as dialog", { unzoomed.saveDialog, zoomed.saveDialog } },
+    };
+    for (const auto& [what, size] : cases)
+    {
+        const auto& [atHundred, atTwoHundred] = size;
+        ASSERT_FALSE (atHundred.isEmpty()) << what << " was not shown";
+        EXPECT_NEAR (atTwoHundred.getWidth(), 2 * atHundred.getWidth(), 2) << what << ": " << atHundred.toString() << " at 100 %";
+        EXPECT_NEAR (atTwoHundred.getHeight(), 2 * atHundred.getHeight(), 2) << what << ": " << atHundred.toString() << " at 100 %";
+    }
 }
 
 TEST_F (PadEditorTest, PaintsTheThemeAndTheKnobs)

@@ -62,8 +62,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (LivePlayback)
 };
 
-// Where the window will be centred once scaled: it grows from its top-left corner, and must
-// stay on the screen to be read back.
+// Where the window will be centred once scaled, as far as the screen holds it: it grows from its
+// top-left corner.
 void placeForScale (juce::Component& window, float scale)
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
@@ -92,6 +92,9 @@ juce::Result captureEditor (juce::AudioPluginInstance& instance,
     catchXErrors();
     placeForScale (*editor, scale);
     editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    OffscreenCapture capture;
+    if (const auto started = capture.start (*editor); started.failed())
+        return started;
     editor->setVisible (true);
     editor->toFront (false);
 
@@ -129,6 +132,6 @@ juce::Result captureEditor (juce::AudioPluginInstance& instance,
 
     if (const auto error = firstXError(); error.isNotEmpty())
         return juce::Result::fail (error);
-    return captureFromScreen (*editor, image);
+    return capture.read (*editor, image);
 }
 } // namespace zel::host

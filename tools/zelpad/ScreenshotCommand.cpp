@@ -22,7 +22,8 @@ what the window shows as a PNG at the size the editor reports. Held notes play w
 window is open, so that the editor's level meter shows them. --scale tells the editor the
 display's scale as a host on a HiDPI screen does: --scale 2 gives a picture of twice the
 width and height (times the zoom chosen in the editor, if any). Needs an X display; a bare
-one without a window manager will do (xvfb-run zelpad screenshot --out editor.png).)";
+one without a window manager will do (xvfb-run zelpad screenshot --out editor.png), and it
+need not hold the picture: the window's pixels are kept off the screen.)";
 
 constexpr double minimumScale = 1.0;
 constexpr double maximumScale = 3.0;
