@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <sndfile.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -223,6 +225,45 @@ TEST (OutputSafetyTest, APipeGetsTheWavAsItIsMadeAndAReaderMayStopEarly)
         else
             EXPECT_GT (sound.numFrames, 2400) << "the note and its tail";
     }
+}
+
+// Readers of a stream whose length zelpad does not know beforehand get every sample without a
+// warning: sox (which warns when a header promises more than arrives) and libsndfile.
+TEST (OutputSafetyTest, AStreamOfUnknownLengthIsReadWholeWithoutAWarning)
+{
+    const ScratchFolder scratch;
+    const juce::String notes = "--note 60:100:0:2400";
+    const auto reference = scratch.file ("reference.wav");
+    ASSERT_EQ (runThroughShell ("\"$0\" render -q --plugin \"$1\" --out '" + reference.getFullPathName() + "' " + notes).exitCode, 0);
+    zel::test::SoundFile expected;
+    ASSERT_TRUE (zel::test::readSoundFile (reference, expected));
+    ASSERT_GT (expected.numFrames, 2400);
+
+    const auto raw = scratch.file ("received.f32");
+    const auto sox = runThroughShell ("\"$0\" render -q --plugin \"$1\" --out - " + notes + " | sox -t wav - -t f32 '" + raw.getFullPathName() + "'");
+    EXPECT_EQ (sox.exitCode, 0);
+    EXPECT_EQ (sox.standardError, "") << "sox said something";
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (raw.loadFileAsData (bytes));
+    ASSERT_EQ (static_cast<juce::int64> (bytes.getSize()), expected.numFrames * 2 * 4);
+    const auto* samples = static_cast<const float*> (bytes.getData());
+    // sox converts through samples of its own, within a step of 24-bit audio.
+    for (int i = 0; i < expected.numFrames; ++i)
+        ASSERT_NEAR (samples[2 * i], expected.audio.getSample (0, i), 1.0e-7f) << "frame " << i;
+
+    const auto command = "'" + zel::test::zelpadExecutable().getFullPathName() + "' render -q --plugin '" + zel::test::builtBundle().getFullPathName() + "' --out - " + notes;
+    auto* pipe = popen (command.toRawUTF8(), "r");
+    ASSERT_NE (pipe, nullptr);
+    SF_INFO info {};
+    auto* stream = sf_open_fd (fileno (pipe), SFM_READ, &info, SF_FALSE);
+    ASSERT_NE (stream, nullptr) << sf_strerror (nullptr);
+    std::vector<float> frames (static_cast<size_t> (2 * (expected.numFrames + 1)));
+    const auto read = sf_readf_float (stream, frames.data(), expected.numFrames + 1);
+    sf_close (stream);
+    EXPECT_EQ (pclose (pipe), 0);
+    ASSERT_EQ (read, expected.numFrames);
+    for (int i = 0; i < expected.numFrames; ++i)
+        ASSERT_EQ (frames[static_cast<size_t> (2 * i + 1)], expected.audio.getSample (1, i)) << "frame " << i;
 }
 
 // zelpad started directly, so that the test holds its process ID for signals.
