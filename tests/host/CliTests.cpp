@@ -284,6 +284,18 @@ TEST (RenderSummaryTest, CountsInCorrectPluralsAndQuietSaysNothing)
     EXPECT_EQ (quiet.standardError, "");
 }
 
+TEST (RenderSummaryTest, SilenceReadsMinusInfinity)
+{
+    const zel::test::ScratchFolder scratch;
+    auto arguments = zel::test::renderArguments (scratch.file ("silence.wav"));
+    arguments.addArray ({ "--samples", "480", "--note", "60:100:480" });
+
+    const auto result = runZelpad (arguments);
+
+    EXPECT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE (result.standardOutput.contains ("), peak -inf dBFS")) << result.standardOutput;
+}
+
 TEST (ZelpadCommandLineTest, TellsItsVersionAndNamesAnUnknownCommand)
 {
     const auto version = runZelpad ({ "--version" });

@@ -184,19 +184,44 @@ TEST (OutputSafetyTest, AnOutputNameAsLongAsTheFileSystemTakesWorks)
     EXPECT_TRUE (output.existsAsFile());
 }
 
-TEST (OutputSafetyTest, ClippingInAnIntegerFormatIsReportedAndTheFileStillWritten)
+struct LoudRender
+{
+    const char* name;
+    const char* fileName;
+    std::vector<const char*> extra;
+    const char* warning; // empty: none
+};
+
+class ClippingTest : public ::testing::TestWithParam<LoudRender>
+{
+};
+
+// Wherever full scale cuts the samples, in the file or in its decoder, the render says so.
+TEST_P (ClippingTest, IsReportedForEveryFormatThatClipsAndTheFileStillWritten)
 {
     const ScratchFolder scratch;
-    const auto output = scratch.file ("loud.wav");
-    const auto loud = runZelpad (renderInto (output, { "--bits", "16", "--param", "drive=1", "--param", "volume=6", "--samples", "24000", "--note", "48:127", "--note", "60:127", "--param", "attack=0.05", "-q" }));
-    EXPECT_EQ (loud.exitCode, 0) << loud.standardError;
-    EXPECT_TRUE (loud.standardError.contains ("samples clipped at full scale (peak ")) << loud.standardError;
-    EXPECT_TRUE (output.existsAsFile());
+    const auto output = scratch.file (GetParam().fileName);
+    auto arguments = renderInto (output, { "--param", "drive=1", "--param", "volume=6", "--samples", "24000", "--note", "48:127", "--note", "60:127", "--param", "attack=0.05", "-q" });
+    for (const auto* argument : GetParam().extra)
+        arguments.add (argument);
 
-    const auto floating = runZelpad (renderInto (scratch.file ("float.wav"), { "--param", "drive=1", "--param", "volume=6", "--samples", "24000", "--note", "48:127", "--note", "60:127", "--param", "attack=0.05", "-q" }));
-    EXPECT_EQ (floating.exitCode, 0);
-    EXPECT_EQ (floating.standardError, "") << "a float WAV never clips";
+    const auto loud = runZelpad (arguments);
+
+    EXPECT_EQ (loud.exitCode, 0) << loud.standardError;
+    EXPECT_TRUE (output.existsAsFile());
+    if (juce::String (GetParam().warning).isEmpty())
+        EXPECT_EQ (loud.standardError, "");
+    else
+        EXPECT_TRUE (loud.standardError.contains (GetParam().warning)) << loud.standardError;
 }
+
+INSTANTIATE_TEST_SUITE_P (Zelpad,
+                          ClippingTest,
+                          ::testing::Values (LoudRender { "Wav16", "loud.wav", { "--bits", "16" }, "samples clipped at full scale (peak " },
+                                             LoudRender { "Flac24", "loud.flac", {}, "samples clipped at full scale (peak " },
+                                             LoudRender { "OggVorbis", "loud.ogg", {}, "samples beyond full scale, which decoders clip (peak " },
+                                             LoudRender { "FloatWav", "loud.wav", {}, "" }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // Into a pipe the WAV goes as it is made: a reader that stops early ends zelpad at once, as
 // SIGPIPE ends any command, with nothing left behind; the length, when known, is in the header.

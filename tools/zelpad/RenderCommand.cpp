@@ -79,7 +79,9 @@ juce::String renderHelp()
          << "below -120 dBFS for 1 s after the last event (note, MIDI or automation), and at most the tail\n"
          << "the plug-in reports (zelpad info shows it) plus " << host::tailMarginSeconds << " s after it, so a held note cannot\n"
          << "run on forever. An LV2 plug-in has no way to report its tail: through the LV2 bundle, at most\n"
-         << host::unreportedTailSeconds + host::tailMarginSeconds << " s after it.\n\n"
+         << host::unreportedTailSeconds + host::tailMarginSeconds << " s after it. A sound still going at that cap fades out over its last "
+         << juce::roundToInt (host::capFadeSeconds * 1000.0) << " ms,\n"
+         << "with a warning on stderr; a length given ends exactly where asked.\n\n"
          << "Before processing, --state-in is applied first, then --program, then each --param. An\n"
          << "--automate point takes effect at the start of the block that holds its position: its\n"
          << "resolution is the block size (--block, " << host::defaultBlockSize << " samples by default).\n\n"
@@ -162,6 +164,17 @@ void warnOfEventsPastTheEnd (const juce::MidiMessageSequence& material, const st
         std::cerr << "zelpad: warning: " << plural (points, "automation point") << " at or after the end of the render (sample " << numSamples << ") will not take effect" << std::endl;
 }
 
+juce::String nameOf (const host::OutputTarget& output)
+{
+    return output.isStandardOutput ? juce::String ("standard output") : output.given;
+}
+
+// "-6.0 dBFS"; digital silence is "-inf dBFS".
+juce::String inDbfs (float gain)
+{
+    return gain > 0.0f ? juce::String (20.0 * std::log10 (static_cast<double> (gain)), 1) + " dBFS" : juce::String ("-inf dBFS");
+}
+
 juce::int64 countBeyondFullScale (const juce::AudioBuffer<float>& block)
 {
     juce::int64 count = 0;
@@ -235,24 +248,30 @@ int runRender (const RenderOptions& options)
     juce::int64 done = 0;
     float peak = 0.0f;
     juce::int64 clipped = 0;
-    const auto length = host::render (*instance, material, plan.settings, [&] (const juce::AudioBuffer<float>& block) {
+    const auto outcome = host::render (*instance, material, plan.settings, [&] (const juce::AudioBuffer<float>& block) {
         peak = juce::jmax (peak, block.getMagnitude (0, block.getNumSamples()));
-        if (plan.format.clipsAtFullScale)
+        if (plan.format.clipping != host::Clipping::never)
             clipped += countBeyondFullScale (block);
         done += block.getNumSamples();
         progress.update (done);
         return writer.write (block);
     });
     progress.finish();
+    const auto length = outcome.numSamples;
+    const auto seconds = juce::String (static_cast<double> (length) / plan.settings.sampleRate, 3) + " s";
 
     if (const auto committed = writer.commit(); committed.failed())
         return reportError (committed.getErrorMessage(), exitFailure);
 
     // The file is written all the same: a user may want it, and now knows.
     if (clipped > 0)
-        std::cerr << "zelpad: " << (plan.output.isStandardOutput ? juce::String ("standard output") : plan.output.given) << ": " << plural (clipped, "sample")
-                  << " clipped at full scale (peak " << juce::String (juce::Decibels::gainToDecibels (peak), 1)
-                  << " dBFS); lower the volume or write a float WAV" << std::endl;
+        std::cerr << "zelpad: " << nameOf (plan.output) << ": " << plural (clipped, "sample")
+                  << (plan.format.clipping == host::Clipping::inTheFile ? " clipped at full scale" : " beyond full scale, which decoders clip") << " (peak "
+                  << inDbfs (peak) << "); lower the volume or write a float WAV" << std::endl;
+    if (outcome.cutAtCap)
+        std::cerr << "zelpad: warning: " << nameOf (plan.output) << ": cut at " << seconds << " while still sounding (a render goes on at most "
+                  << juce::String (host::maximumTailSeconds (*instance), 1) << " s after its last event); its last " << juce::roundToInt (host::capFadeSeconds * 1000.0)
+                  << " ms fade out; --seconds sets the length" << std::endl;
 
     if (plan.stateOutput.has_value())
     {
@@ -265,10 +284,8 @@ int runRender (const RenderOptions& options)
 
     if (! options.quiet)
         (plan.output.isStandardOutput ? std::cerr : std::cout)
-            << (plan.output.isStandardOutput ? juce::String ("standard output") : plan.output.given) << ": "
-            << juce::String (static_cast<double> (length) / plan.settings.sampleRate, 3) << " s (" << plural (length, "sample") << ", "
-            << plural (options.channels, "channel") << " at " << options.rate << " Hz, " << plan.format.description << "), peak "
-            << juce::String (juce::Decibels::gainToDecibels (peak, -200.0f), 1) << " dBFS" << std::endl;
+            << nameOf (plan.output) << ": " << seconds << " (" << plural (length, "sample") << ", " << plural (options.channels, "channel") << " at "
+            << options.rate << " Hz, " << plan.format.description << "), peak " << inDbfs (peak) << std::endl;
     return 0;
 }
 } // namespace
