@@ -21,7 +21,7 @@ bool isOneLine (const juce::String& text)
 struct BadInput
 {
     const char* name;
-    int exitCode; // 2 for a usage error, 1 when the work fails
+    int exitCode; // 2 for invalid arguments, 1 when the work fails
     const char* message; // a part of the one line it must print
     // The arguments, given the scratch folder and the output file they must not create.
     std::function<juce::StringArray (const ScratchFolder&, const juce::File&)> arguments;
@@ -118,9 +118,14 @@ const BadInput badInputs[] {
     { "UnknownOption", 2, "was not expected: --loud", [] (auto&, auto& out) { return renderCommand (out, { "--loud" }); } },
     { "UnknownCommand", 2, "no command \"play\"", [] (auto&, auto&) { return juce::StringArray { "play" }; } },
     { "NoOutput", 2, "--out is required", [] (auto&, auto&) { return juce::StringArray { "render", "--plugin", zel::test::builtBundle().getFullPathName() }; } },
-    { "OutputFolderMissing", 2, "does not exist", [] (auto& s, auto&) { return renderCommand (s.file ("missing/out.wav"), {}); } },
-    { "OutputIsAFolder", 2, "it is a folder", [] (auto& s, auto&) { return renderCommand (s.file ("taken.wav"), {}); } },
-    { "StateOutputFolderMissing", 2, "does not exist", [] (auto& s, auto& out) { return renderCommand (out, { "--state-out", s.file ("missing/out.state").getFullPathName() }); } },
+    // Every output is checked before any work; one that cannot be written fails the work (1).
+    { "OutputFolderMissing", 1, "does not exist", [] (auto& s, auto&) { return renderCommand (s.file ("missing/out.wav"), {}); } },
+    { "OutputIsAFolder", 1, "it is a folder", [] (auto& s, auto&) { return renderCommand (s.file ("taken.wav"), {}); } },
+    { "OutputInsideAFile", 1, "text.txt/out.wav: Not a directory", [] (auto& s, auto&) { return renderCommand (s.file ("text.txt/out.wav"), {}); } },
+    { "OutputNameTooLong", 1, "is 256 bytes long, and a name may have at most 255", [] (auto& s, auto&) { return renderCommand (s.file (juce::String::repeatedString ("n", 252) + ".wav"), { "--samples", "480" }); } },
+    { "StateOutputFolderMissing", 1, "does not exist", [] (auto& s, auto& out) { return renderCommand (out, { "--state-out", s.file ("missing/out.state").getFullPathName() }); } },
+    { "StateOutputNameTooLong", 1, "is 257 bytes long", [] (auto& s, auto& out) { return renderCommand (out, { "--samples", "480", "--state-out", s.file (juce::String::repeatedString ("n", 247) + ".vstpreset").getFullPathName() }); } },
+    { "PresetOutputIsAFolder", 1, "it is a folder", [] (auto& s, auto&) { return juce::StringArray { "preset", "--plugin", zel::test::builtBundle().getFullPathName(), "--out", s.file ("taken.vstpreset").getFullPathName() }; } },
 };
 
 class BadInputTest : public ::testing::TestWithParam<BadInput>
@@ -133,6 +138,7 @@ TEST_P (BadInputTest, FailsWithOneLineOnStderrAndWritesNothing)
     ASSERT_TRUE (scratch.file ("text.txt").replaceWithText ("neither a plug-in nor a MIDI file"));
     ASSERT_TRUE (scratch.file ("empty.vst3").createDirectory());
     ASSERT_TRUE (scratch.file ("taken.wav").createDirectory());
+    ASSERT_TRUE (scratch.file ("taken.vstpreset").createDirectory());
     ASSERT_TRUE (scratch.file ("empty.state").create().wasOk());
     writeSilentWav (scratch.file ("sound.wav"));
     writePreset (scratch.file ("other.vstpreset"), "0123456789ABCDEF0123456789ABCDEF", true);
@@ -147,6 +153,7 @@ TEST_P (BadInputTest, FailsWithOneLineOnStderrAndWritesNothing)
     EXPECT_TRUE (result.standardError.contains (GetParam().message)) << result.standardError;
     EXPECT_TRUE (isOneLine (result.standardError)) << result.standardError;
     EXPECT_TRUE (result.standardError.startsWith ("zelpad: ")) << result.standardError;
+    EXPECT_EQ (result.standardError.contains ("--help)"), GetParam().exitCode == 2) << "only a usage error points to the help: " << result.standardError;
     EXPECT_EQ (scratch.contents(), before);
 }
 

@@ -116,12 +116,16 @@ zel::test::ZelpadResult runThroughShell (const juce::String& redirectedCommand)
 TEST (OutputSafetyTest, AClosedStandardOutputOrATerminalIsRefused)
 {
     const auto closed = runThroughShell ("exec \"$0\" render --plugin \"$1\" --out - --samples 480 --note 60:100 >&-");
-    EXPECT_EQ (closed.exitCode, 2);
+    EXPECT_EQ (closed.exitCode, 1);
     EXPECT_TRUE (closed.standardError.contains ("cannot write to standard output: it is closed")) << closed.standardError;
 
     const auto terminal = runThroughShell ("script -qec \"'$0' render --plugin '$1' --out - --samples 480 --note 60:100\" /dev/null");
     EXPECT_NE (terminal.exitCode, 0);
     EXPECT_TRUE (terminal.standardError.contains ("will not write audio to a terminal")) << terminal.standardError;
+
+    const auto picture = runThroughShell ("script -qec \"'$0' screenshot --plugin '$1' --out -\" /dev/null");
+    EXPECT_NE (picture.exitCode, 0);
+    EXPECT_TRUE (picture.standardError.contains ("will not write a picture to a terminal")) << picture.standardError;
 }
 
 TEST (OutputSafetyTest, AReplacedOutputKeepsItsPermissions)
@@ -168,7 +172,7 @@ TEST (OutputSafetyTest, AFileTheUserMayNotWriteIsNotReplaced)
     if (geteuid() == 0 && ! errors.contains ("theirs.wav"))
         GTEST_SKIP() << "nobody cannot run the build's zelpad here: " << errors;
 
-    EXPECT_NE (process.getExitCode(), 0u);
+    EXPECT_EQ (process.getExitCode(), 1u) << "a failure of the work, not of the arguments";
     EXPECT_TRUE (errors.contains ("theirs.wav") && errors.contains ("left as it was")) << errors;
     EXPECT_EQ (output.loadFileAsString(), "theirs");
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1) << "no temporary file left";

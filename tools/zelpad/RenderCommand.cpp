@@ -71,8 +71,9 @@ juce::String renderHelp()
          << ".wav is 32-bit float unless --bits asks for integer PCM, and becomes RF64 by itself past 4 GiB;\n"
          << ".flac, .aiff and .caf are 24-bit unless --bits says otherwise; .ogg is Vorbis.\n"
          << "The file is written under a temporary name and appears only when complete; a symbolic link\n"
-         << "keeps pointing at the new file, a device, FIFO or socket is written into. Before rendering,\n"
-         << "the output's size is estimated and refused when its file system has less room. Standard\n"
+         << "keeps pointing at the new file, a device, FIFO or socket is written into. Every output\n"
+         << "(--out and --state-out) is checked before any work, and before rendering the output's size\n"
+         << "is estimated and refused when its file system has less room. Standard\n"
          << "output that is a pipe or socket gets the WAV as it is made (a reader that stops early ends\n"
          << "zelpad, exit 141); a terminal or a closed standard output is refused.\n\n"
          << "Length without --samples or --seconds: until every note has ended and the output has stayed\n"
@@ -105,18 +106,6 @@ juce::Result planRender (const RenderOptions& options, RenderPlan& plan)
 {
     if (const auto chosen = host::chooseAudioFileFormat (options.out.container, options.bits, plan.format); chosen.failed())
         return chosen;
-    if (const auto resolved = host::resolveOutputTarget (options.out.name, plan.output); resolved.failed())
-        return resolved;
-
-    if (options.stateOut.has_value())
-    {
-        host::OutputTarget stateOutput;
-        if (const auto resolved = host::resolveOutputTarget (*options.stateOut, stateOutput); resolved.failed())
-            return resolved;
-        if (host::isSameOutput (plan.output, stateOutput))
-            return juce::Result::fail ("--out and --state-out name the same file, " + (plan.output.path.isEmpty() ? juce::String ("standard output") : plan.output.path));
-        plan.stateOutput = stateOutput;
-    }
 
     plan.settings.sampleRate = options.rate;
     plan.settings.blockSize = options.block;
@@ -130,6 +119,22 @@ juce::Result planRender (const RenderOptions& options, RenderPlan& plan)
         plan.settings.numSamples = samples;
     }
 
+    return juce::Result::ok();
+}
+
+// Every output, checked before any work: one that cannot be written fails the work, and
+// nothing is written.
+juce::Result checkOutputs (const RenderOptions& options, RenderPlan& plan)
+{
+    if (const auto resolved = host::resolveOutputTarget (options.out.name, "audio", plan.output); resolved.failed())
+        return resolved;
+    if (options.stateOut.has_value())
+    {
+        host::OutputTarget stateOutput;
+        if (const auto resolved = host::resolveOutputTarget (*options.stateOut, "a preset", stateOutput); resolved.failed())
+            return resolved;
+        plan.stateOutput = stateOutput;
+    }
     return juce::Result::ok();
 }
 
@@ -189,6 +194,10 @@ int runRender (const RenderOptions& options)
     RenderPlan plan;
     if (const auto planned = planRender (options, plan); planned.failed())
         return reportUsageError ("render", planned.getErrorMessage());
+    if (const auto checked = checkOutputs (options, plan); checked.failed())
+        return reportError (checked.getErrorMessage(), exitFailure);
+    if (plan.stateOutput.has_value() && host::isSameOutput (plan.output, *plan.stateOutput))
+        return reportUsageError ("render", "--out and --state-out name the same file, " + (plan.output.path.isEmpty() ? juce::String ("standard output") : plan.output.path));
 
     const auto& bundle = options.setup.bundle;
     host::PluginFormat format {};

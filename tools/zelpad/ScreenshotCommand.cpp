@@ -63,8 +63,8 @@ struct ScreenshotOptions
 int runScreenshot (const ScreenshotOptions& options)
 {
     host::OutputTarget output;
-    if (const auto resolved = host::resolveOutputTarget (options.out, output); resolved.failed())
-        return reportUsageError ("screenshot", resolved.getErrorMessage());
+    if (const auto resolved = host::resolveOutputTarget (options.out, "a picture", output); resolved.failed())
+        return reportError (resolved.getErrorMessage(), exitFailure);
 
     if (! host::canOpenDisplay())
         return reportError ("screenshot needs an X display: DISPLAY is unset or no X server answers; run it under xvfb-run", exitFailure);
