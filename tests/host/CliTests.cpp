@@ -68,6 +68,13 @@ juce::StringArray renderWithPlugin (const juce::File& plugin, const juce::File& 
     return { "render", "--plugin", plugin.getFullPathName(), "--out", output.getFullPathName() };
 }
 
+juce::StringArray screenshotCommand (const ScratchFolder& scratch, const juce::StringArray& extra)
+{
+    juce::StringArray arguments { "screenshot", "--plugin", zel::test::builtBundle().getFullPathName(), "--out", scratch.file ("shot.png").getFullPathName() };
+    arguments.addArray (extra);
+    return arguments;
+}
+
 const BadInput badInputs[] {
     { "MissingPlugin", 1, "no plug-in at", [] (auto& s, auto& out) { return renderWithPlugin (s.file ("nowhere.vst3"), out); } },
     { "PluginIsAPlainFile", 1, "is not a plug-in bundle", [] (auto& s, auto& out) { return renderWithPlugin (s.file ("text.txt"), out); } },
@@ -100,7 +107,7 @@ const BadInput badInputs[] {
     { "OutputWithoutExtension", 2, "cannot tell the audio format", [] (auto& s, auto&) { return renderCommand (s.file ("out"), {}); } },
     { "BitsForOggVorbis", 2, "--bits does not apply to .ogg files", [] (auto& s, auto&) { return renderCommand (s.file ("out.ogg"), { "--bits", "16" }); } },
     { "ThirtyTwoBitFlac", 2, ".flac files hold at most 24-bit samples", [] (auto& s, auto&) { return renderCommand (s.file ("out.flac"), { "--bits", "32" }); } },
-    { "EightBits", 2, "--bits: 8 not in", [] (auto&, auto& out) { return renderCommand (out, { "--bits", "8" }); } },
+    { "EightBits", 2, "--bits: needs 16, 24 or 32, not '8'", [] (auto&, auto& out) { return renderCommand (out, { "--bits", "8" }); } },
     { "FractionalSampleRate", 2, "--rate: needs a whole number", [] (auto&, auto& out) { return renderCommand (out, { "--rate", "48000.5" }); } },
     { "MidiFileIsAFolder", 1, "it is a folder", [] (auto& s, auto& out) { return renderCommand (out, { "--midi", s.file ("taken.wav").getFullPathName() }); } },
     { "AutomationWithoutPosition", 2, "malformed automation 'volume=-6'", [] (auto&, auto& out) { return renderCommand (out, { "--automate", "volume=-6" }); } },
@@ -126,6 +133,28 @@ const BadInput badInputs[] {
     { "StateOutputFolderMissing", 1, "does not exist", [] (auto& s, auto& out) { return renderCommand (out, { "--state-out", s.file ("missing/out.state").getFullPathName() }); } },
     { "StateOutputNameTooLong", 1, "is 257 bytes long", [] (auto& s, auto& out) { return renderCommand (out, { "--samples", "480", "--state-out", s.file (juce::String::repeatedString ("n", 247) + ".vstpreset").getFullPathName() }); } },
     { "PresetOutputIsAFolder", 1, "it is a folder", [] (auto& s, auto&) { return juce::StringArray { "preset", "--plugin", zel::test::builtBundle().getFullPathName(), "--out", s.file ("taken.vstpreset").getFullPathName() }; } },
+    // Every number option refuses NaN, infinities and empty values, and every ID option an empty ID, by name (2).
+    { "ScaleNaN", 2, "--scale: needs a number from 1", [] (auto& s, auto&) { return screenshotCommand (s, { "--scale", "NaN" }); } },
+    { "ScaleInfinite", 2, "--scale: needs a number from 1", [] (auto& s, auto&) { return screenshotCommand (s, { "--scale", "inf" }); } },
+    { "ScaleEmpty", 2, "not ''", [] (auto& s, auto&) { return screenshotCommand (s, { "--scale", "" }); } },
+    { "SecondsNaN", 2, "--seconds: needs a number, not 'nan'", [] (auto&, auto& out) { return renderCommand (out, { "--seconds", "nan" }); } },
+    { "SecondsInfinite", 2, "--seconds: needs a number, not 'Infinity'", [] (auto&, auto& out) { return renderCommand (out, { "--seconds", "Infinity" }); } },
+    { "SecondsEmpty", 2, "--seconds: needs a number, not ''", [] (auto&, auto& out) { return renderCommand (out, { "--seconds", "" }); } },
+    { "SecondsTooCloseToZero", 2, "--seconds: 0 s is not 1 to", [] (auto&, auto& out) { return renderCommand (out, { "--seconds", "1e-400" }); } },
+    { "BitsEmpty", 2, "--bits: needs 16, 24 or 32, not ''", [] (auto&, auto& out) { return renderCommand (out, { "--bits", "" }); } },
+    { "RateEmpty", 2, "--rate: needs a whole number from 8000 to 384000, not ''", [] (auto&, auto& out) { return renderCommand (out, { "--rate", "" }); } },
+    { "ProgramNaN", 2, "--program: needs a whole number", [] (auto&, auto& out) { return renderCommand (out, { "--program", "nan" }); } },
+    { "NoteFieldNaN", 2, "'nan' is not a whole number", [] (auto&, auto& out) { return renderCommand (out, { "--note", "60:nan" }); } },
+    { "ParameterWithoutId", 2, "malformed parameter setting '=0.5': no parameter ID before '='", [] (auto&, auto& out) { return renderCommand (out, { "--param", "=0.5" }); } },
+    { "ParameterWithoutValueAfterEquals", 2, "malformed parameter setting 'bright=': no value after '='", [] (auto&, auto& out) { return renderCommand (out, { "--param", "bright=" }); } },
+    { "ParameterNaN", 2, "value 'nan' for parameter 'bright' is not a number", [] (auto&, auto& out) { return renderCommand (out, { "--param", "bright=nan" }); } },
+    { "ParameterInfinite", 2, "value '-inf dB' for parameter 'volume' is not decibels", [] (auto&, auto& out) { return renderCommand (out, { "--param", "volume=-inf dB" }); } },
+    { "ParameterTooLargeForADouble", 2, "value 1e400 for parameter 'bright' is out of range (0 to 1)", [] (auto&, auto& out) { return renderCommand (out, { "--param", "bright=1e400" }); } },
+    { "ParameterTooCloseToZeroBelowItsRange", 2, "value 1e-400 for parameter 'attack' is out of range (0.05 to 8 s)", [] (auto&, auto& out) { return renderCommand (out, { "--param", "attack=1e-400" }); } },
+    { "AutomationWithoutPoints", 2, "malformed automation 'bright=': no POS:VALUE after '='", [] (auto&, auto& out) { return renderCommand (out, { "--automate", "bright=" }); } },
+    { "AutomationWithoutId", 2, "malformed automation '=0:1': no parameter ID before '='", [] (auto&, auto& out) { return renderCommand (out, { "--automate", "=0:1" }); } },
+    { "AutomationPointWithoutValue", 2, "'0:' has no value after ':'", [] (auto&, auto& out) { return renderCommand (out, { "--automate", "bright=0:" }); } },
+    { "AutomationValueNaN", 2, "--automate: value 'nan' for parameter 'bright' is not a number", [] (auto&, auto& out) { return renderCommand (out, { "--automate", "bright=0:nan" }); } },
 };
 
 class BadInputTest : public ::testing::TestWithParam<BadInput>

@@ -43,6 +43,14 @@ juce::Result readRenderOutput (const juce::String& text, RenderOutput& output)
     return host::chooseAudioContainer (text, output.container);
 }
 
+juce::Result readBits (const juce::String& text, int& bits)
+{
+    if (text != "16" && text != "24" && text != "32")
+        return juce::Result::fail ("needs 16, 24 or 32, not '" + text + "'");
+    bits = text.getIntValue();
+    return juce::Result::ok();
+}
+
 struct RenderOptions
 {
     PluginSetup setup;
@@ -112,11 +120,11 @@ juce::Result planRender (const RenderOptions& options, RenderPlan& plan)
     plan.settings.numSamples = options.samples;
     if (options.seconds.has_value())
     {
-        const auto samples = std::llround (*options.seconds * options.rate);
-        if (samples < 1 || samples > maximumSamples)
+        const auto samples = *options.seconds * options.rate;
+        if (samples < 0.5 || samples >= static_cast<double> (maximumSamples) + 0.5)
             return juce::Result::fail ("--seconds: " + juce::String (*options.seconds) + " s is not 1 to " + juce::String (maximumSamples) + " samples at "
                                        + juce::String (options.rate) + " Hz");
-        plan.settings.numSamples = samples;
+        plan.settings.numSamples = std::llround (samples);
     }
 
     return juce::Result::ok();
@@ -307,9 +315,9 @@ void RenderOptions::addTo (CLI::App& command)
     addOption (command, "--rate", rate, rates, rates.typeName(), "sample rate in Hz, a whole number (default " + std::to_string (host::defaultSampleRate) + ")");
     addOption (command, "--block", block, blocks, blocks.typeName(), "block size in samples (default " + std::to_string (host::defaultBlockSize) + ")");
     addOption (command, "--channels", channels, channelCounts, channelCounts.typeName(), "output channels (default 2; ZEL PAD takes 1 or 2)");
-    command.add_option ("--bits", bits, "integer PCM of 16, 24 or 32 bits instead of the format's default")->check (CLI::IsMember ({ 16, 24, 32 }).name ("16, 24 or 32"));
+    addOptional (command, "--bits", bits, readBits, "16|24|32", "integer PCM of 16, 24 or 32 bits instead of the format's default");
     auto* samplesOption = addOptional (command, "--samples", samples, lengths, lengths.typeName(), "length in samples");
-    auto* secondsOption = command.add_option ("--seconds", seconds, "length in seconds, instead of --samples")->excludes (samplesOption);
+    auto* secondsOption = addOptional (command, "--seconds", seconds, readDecimalNumber, "SECONDS", "length in seconds, instead of --samples")->excludes (samplesOption);
     samplesOption->excludes (secondsOption);
     addRepeatable (command, "--note", notes, appending<host::NoteEvent> (host::parseNoteEvent), "NOTE:VEL:ON:OFF",
                    "NOTE:VEL:ON:OFF: play a note: MIDI note 0-127, velocity 1-127, note-on and note-off at sample positions; "

@@ -54,7 +54,7 @@ struct ScreenshotOptions
     void addTo (CLI::App& command)
     {
         addOption (command, "--out", out, readPngName, "FILE.png", "output PNG file, or - for standard output")->required();
-        command.add_option ("--scale", scale, "the display's scale, 1 to 3 (default 1)")->check (CLI::Range (minimumScale, maximumScale))->type_name ("FACTOR");
+        addOption (command, "--scale", scale, DecimalNumber { minimumScale, maximumScale }, "FACTOR", "the display's scale, 1 to 3 (default 1)");
         setup.addTo (command);
         addRepeatable (command, "--note", notes, appending<host::NoteEvent> (readHeldNote), "NOTE:VEL", "NOTE:VEL: hold a note, MIDI note 0-127, velocity 1-127. Repeatable");
     }
