@@ -188,6 +188,26 @@ TEST_P (BadInputTest, FailsWithOneLineOnStderrAndWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P (Zelpad, BadInputTest, ::testing::ValuesIn (badInputs), [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
+// lilv's own lines about a bundle it cannot read stay off stderr; their reason goes into zelpad's
+// one line.
+TEST (BrokenLv2BundleTest, GivesZelpadsOneLineWithLilvsReason)
+{
+    const ScratchFolder scratch;
+    const auto bundle = scratch.file ("broken.lv2");
+    ASSERT_TRUE (zel::test::builtLv2Bundle().copyDirectoryTo (bundle));
+    ASSERT_TRUE (bundle.getChildFile ("manifest.ttl").appendText ("\nnot turtle {{{ .\n"));
+
+    for (const auto& arguments : { juce::StringArray { "info", "--plugin", bundle.getFullPathName() }, renderWithPlugin (bundle, scratch.file ("out.wav")) })
+    {
+        const auto result = runZelpad (arguments);
+
+        EXPECT_EQ (result.exitCode, 1) << arguments[0];
+        EXPECT_TRUE (isOneLine (result.standardError)) << result.standardError;
+        EXPECT_TRUE (result.standardError.startsWith ("zelpad: " + bundle.getFullPathName() + " describes no LV2 plug-in (")) << result.standardError;
+        EXPECT_TRUE (result.standardError.contains ("manifest.ttl:")) << result.standardError;
+    }
+}
+
 class HelpTest : public ::testing::TestWithParam<juce::StringArray>
 {
 };
