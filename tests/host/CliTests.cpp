@@ -24,7 +24,7 @@ bool isOneLine (const juce::String& text)
 struct BadInput
 {
     const char* name;
-    int exitCode; // 2 for a usage error, 1 when the work fails
+    int exitCode; // 2 for invalid arguments, 1 when the work fails
     const char* message; // a part of the one line it must print
     // The arguments, given the scratch folder and the output file they must not create.
     std::function<juce::StringArray (const ScratchFolder&, const juce::File&)> arguments;
@@ -90,6 +90,13 @@ juce::StringArray renderWithPlugin (const juce::File& plugin, const juce::File& 
     return { "render", "--plugin", plugin.getFullPathName(), "--out", output.getFullPathName() };
 }
 
+juce::StringArray screenshotCommand (const ScratchFolder& scratch, const juce::StringArray& extra)
+{
+    juce::StringArray arguments { "screenshot", "--plugin", zel::test::builtBundle().getFullPathName(), "--out", scratch.file ("shot.png").getFullPathName() };
+    arguments.addArray (extra);
+    return arguments;
+}
+
 const BadInput badInputs[] {
     { "MissingPlugin", 1, "no plug-in at", [] (auto& s, auto& out) { return renderWithPlugin (s.file ("nowhere.vst3"), out); } },
     { "PluginIsAPlainFile", 1, "is not a plug-in bundle", [] (auto& s, auto& out) { return renderWithPlugin (s.file ("text.txt"), out); } },
@@ -127,7 +134,7 @@ const BadInput badInputs[] {
     { "OutputWithoutExtension", 2, "cannot tell the audio format", [] (auto& s, auto&) { return renderCommand (s.file ("out"), {}); } },
     { "BitsForOggVorbis", 2, "--bits does not apply to .ogg files", [] (auto& s, auto&) { return renderCommand (s.file ("out.ogg"), { "--bits", "16" }); } },
     { "ThirtyTwoBitFlac", 2, ".flac files hold at most 24-bit samples", [] (auto& s, auto&) { return renderCommand (s.file ("out.flac"), { "--bits", "32" }); } },
-    { "EightBits", 2, "--bits: 8 not in", [] (auto&, auto& out) { return renderCommand (out, { "--bits", "8" }); } },
+    { "EightBits", 2, "--bits: needs 16, 24 or 32, not '8'", [] (auto&, auto& out) { return renderCommand (out, { "--bits", "8" }); } },
     { "FractionalSampleRate", 2, "--rate: needs a whole number", [] (auto&, auto& out) { return renderCommand (out, { "--rate", "48000.5" }); } },
     { "MidiFileIsAFolder", 1, "it is a folder", [] (auto& s, auto& out) { return renderCommand (out, { "--midi", s.file ("taken.wav").getFullPathName() }); } },
     { "AutomationWithoutPosition", 2, "malformed automation 'volume=-6'", [] (auto&, auto& out) { return renderCommand (out, { "--automate", "volume=-6" }); } },
@@ -145,9 +152,36 @@ const BadInput badInputs[] {
     { "UnknownOption", 2, "was not expected: --loud", [] (auto&, auto& out) { return renderCommand (out, { "--loud" }); } },
     { "UnknownCommand", 2, "no command \"play\"", [] (auto&, auto&) { return juce::StringArray { "play" }; } },
     { "NoOutput", 2, "--out is required", [] (auto&, auto&) { return juce::StringArray { "render", "--plugin", zel::test::builtBundle().getFullPathName() }; } },
-    { "OutputFolderMissing", 2, "does not exist", [] (auto& s, auto&) { return renderCommand (s.file ("missing/out.wav"), {}); } },
-    { "OutputIsAFolder", 2, "it is a folder", [] (auto& s, auto&) { return renderCommand (s.file ("taken.wav"), {}); } },
-    { "StateOutputFolderMissing", 2, "does not exist", [] (auto& s, auto& out) { return renderCommand (out, { "--state-out", s.file ("missing/out.state").getFullPathName() }); } },
+    // Every output is checked before any work; one that cannot be written fails the work (1).
+    { "OutputFolderMissing", 1, "does not exist", [] (auto& s, auto&) { return renderCommand (s.file ("missing/out.wav"), {}); } },
+    { "OutputIsAFolder", 1, "it is a folder", [] (auto& s, auto&) { return renderCommand (s.file ("taken.wav"), {}); } },
+    { "OutputInsideAFile", 1, "text.txt/out.wav: Not a directory", [] (auto& s, auto&) { return renderCommand (s.file ("text.txt/out.wav"), {}); } },
+    { "OutputNameTooLong", 1, "is 256 bytes long, and a name may have at most 255", [] (auto& s, auto&) { return renderCommand (s.file (juce::String::repeatedString ("n", 252) + ".wav"), { "--samples", "480" }); } },
+    { "StateOutputFolderMissing", 1, "does not exist", [] (auto& s, auto& out) { return renderCommand (out, { "--state-out", s.file ("missing/out.state").getFullPathName() }); } },
+    { "StateOutputNameTooLong", 1, "is 257 bytes long", [] (auto& s, auto& out) { return renderCommand (out, { "--samples", "480", "--state-out", s.file (juce::String::repeatedString ("n", 247) + ".vstpreset").getFullPathName() }); } },
+    { "PresetOutputIsAFolder", 1, "it is a folder", [] (auto& s, auto&) { return juce::StringArray { "preset", "--plugin", zel::test::builtBundle().getFullPathName(), "--out", s.file ("taken.vstpreset").getFullPathName() }; } },
+    // Every number option refuses NaN, infinities and empty values, and every ID option an empty ID, by name (2).
+    { "ScaleNaN", 2, "--scale: needs a number from 1", [] (auto& s, auto&) { return screenshotCommand (s, { "--scale", "NaN" }); } },
+    { "ScaleInfinite", 2, "--scale: needs a number from 1", [] (auto& s, auto&) { return screenshotCommand (s, { "--scale", "inf" }); } },
+    { "ScaleEmpty", 2, "not ''", [] (auto& s, auto&) { return screenshotCommand (s, { "--scale", "" }); } },
+    { "SecondsNaN", 2, "--seconds: needs a number, not 'nan'", [] (auto&, auto& out) { return renderCommand (out, { "--seconds", "nan" }); } },
+    { "SecondsInfinite", 2, "--seconds: needs a number, not 'Infinity'", [] (auto&, auto& out) { return renderCommand (out, { "--seconds", "Infinity" }); } },
+    { "SecondsEmpty", 2, "--seconds: needs a number, not ''", [] (auto&, auto& out) { return renderCommand (out, { "--seconds", "" }); } },
+    { "SecondsTooCloseToZero", 2, "--seconds: 0 s is not 1 to", [] (auto&, auto& out) { return renderCommand (out, { "--seconds", "1e-400" }); } },
+    { "BitsEmpty", 2, "--bits: needs 16, 24 or 32, not ''", [] (auto&, auto& out) { return renderCommand (out, { "--bits", "" }); } },
+    { "RateEmpty", 2, "--rate: needs a whole number from 8000 to 384000, not ''", [] (auto&, auto& out) { return renderCommand (out, { "--rate", "" }); } },
+    { "ProgramNaN", 2, "--program: needs a whole number", [] (auto&, auto& out) { return renderCommand (out, { "--program", "nan" }); } },
+    { "NoteFieldNaN", 2, "'nan' is not a whole number", [] (auto&, auto& out) { return renderCommand (out, { "--note", "60:nan" }); } },
+    { "ParameterWithoutId", 2, "malformed parameter setting '=0.5': no parameter ID before '='", [] (auto&, auto& out) { return renderCommand (out, { "--param", "=0.5" }); } },
+    { "ParameterWithoutValueAfterEquals", 2, "malformed parameter setting 'bright=': no value after '='", [] (auto&, auto& out) { return renderCommand (out, { "--param", "bright=" }); } },
+    { "ParameterNaN", 2, "value 'nan' for parameter 'bright' is not a number", [] (auto&, auto& out) { return renderCommand (out, { "--param", "bright=nan" }); } },
+    { "ParameterInfinite", 2, "value '-inf dB' for parameter 'volume' is not decibels", [] (auto&, auto& out) { return renderCommand (out, { "--param", "volume=-inf dB" }); } },
+    { "ParameterTooLargeForADouble", 2, "value 1e400 for parameter 'bright' is out of range (0 to 1)", [] (auto&, auto& out) { return renderCommand (out, { "--param", "bright=1e400" }); } },
+    { "ParameterTooCloseToZeroBelowItsRange", 2, "value 1e-400 for parameter 'attack' is out of range (0.05 to 8 s)", [] (auto&, auto& out) { return renderCommand (out, { "--param", "attack=1e-400" }); } },
+    { "AutomationWithoutPoints", 2, "malformed automation 'bright=': no POS:VALUE after '='", [] (auto&, auto& out) { return renderCommand (out, { "--automate", "bright=" }); } },
+    { "AutomationWithoutId", 2, "malformed automation '=0:1': no parameter ID before '='", [] (auto&, auto& out) { return renderCommand (out, { "--automate", "=0:1" }); } },
+    { "AutomationPointWithoutValue", 2, "'0:' has no value after ':'", [] (auto&, auto& out) { return renderCommand (out, { "--automate", "bright=0:" }); } },
+    { "AutomationValueNaN", 2, "--automate: value 'nan' for parameter 'bright' is not a number", [] (auto&, auto& out) { return renderCommand (out, { "--automate", "bright=0:nan" }); } },
 };
 
 class BadInputTest : public ::testing::TestWithParam<BadInput>
@@ -160,6 +194,7 @@ TEST_P (BadInputTest, FailsWithOneLineOnStderrAndWritesNothing)
     ASSERT_TRUE (scratch.file ("text.txt").replaceWithText ("neither a plug-in nor a MIDI file"));
     ASSERT_TRUE (scratch.file ("empty.vst3").createDirectory());
     ASSERT_TRUE (scratch.file ("taken.wav").createDirectory());
+    ASSERT_TRUE (scratch.file ("taken.vstpreset").createDirectory());
     ASSERT_TRUE (scratch.file ("empty.state").create().wasOk());
     writeSilentWav (scratch.file ("sound.wav"));
     writePreset (scratch.file ("other.vstpreset"), "0123456789ABCDEF0123456789ABCDEF", true);
@@ -178,11 +213,32 @@ TEST_P (BadInputTest, FailsWithOneLineOnStderrAndWritesNothing)
     EXPECT_TRUE (result.standardError.contains (GetParam().message)) << result.standardError;
     EXPECT_TRUE (isOneLine (result.standardError)) << result.standardError;
     EXPECT_TRUE (result.standardError.startsWith ("zelpad: ")) << result.standardError;
+    EXPECT_EQ (result.standardError.contains ("--help)"), GetParam().exitCode == 2) << "only a usage error points to the help: " << result.standardError;
     EXPECT_EQ (scratch.contents(), before);
     EXPECT_EQ (userPresetFolder().findChildFiles (juce::File::findFiles, false).size(), presetsBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P (Zelpad, BadInputTest, ::testing::ValuesIn (badInputs), [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+// lilv's own lines about a bundle it cannot read stay off stderr; their reason goes into zelpad's
+// one line.
+TEST (BrokenLv2BundleTest, GivesZelpadsOneLineWithLilvsReason)
+{
+    const ScratchFolder scratch;
+    const auto bundle = scratch.file ("broken.lv2");
+    ASSERT_TRUE (zel::test::builtLv2Bundle().copyDirectoryTo (bundle));
+    ASSERT_TRUE (bundle.getChildFile ("manifest.ttl").appendText ("\nnot turtle {{{ .\n"));
+
+    for (const auto& arguments : { juce::StringArray { "info", "--plugin", bundle.getFullPathName() }, renderWithPlugin (bundle, scratch.file ("out.wav")) })
+    {
+        const auto result = runZelpad (arguments);
+
+        EXPECT_EQ (result.exitCode, 1) << arguments[0];
+        EXPECT_TRUE (isOneLine (result.standardError)) << result.standardError;
+        EXPECT_TRUE (result.standardError.startsWith ("zelpad: " + bundle.getFullPathName() + " describes no LV2 plug-in (")) << result.standardError;
+        EXPECT_TRUE (result.standardError.contains ("manifest.ttl:")) << result.standardError;
+    }
+}
 
 class HelpTest : public ::testing::TestWithParam<juce::StringArray>
 {
@@ -314,6 +370,18 @@ TEST (RenderSummaryTest, CountsInCorrectPluralsAndQuietSaysNothing)
     EXPECT_EQ (quiet.exitCode, 0);
     EXPECT_EQ (quiet.standardOutput, "");
     EXPECT_EQ (quiet.standardError, "");
+}
+
+TEST (RenderSummaryTest, SilenceReadsMinusInfinity)
+{
+    const zel::test::ScratchFolder scratch;
+    auto arguments = zel::test::renderArguments (scratch.file ("silence.wav"));
+    arguments.addArray ({ "--samples", "480", "--note", "60:100:480" });
+
+    const auto result = runZelpad (arguments);
+
+    EXPECT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE (result.standardOutput.contains ("), peak -inf dBFS")) << result.standardOutput;
 }
 
 TEST (ZelpadCommandLineTest, TellsItsVersionAndNamesAnUnknownCommand)

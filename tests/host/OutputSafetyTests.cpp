@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <sndfile.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -114,12 +116,16 @@ zel::test::ZelpadResult runThroughShell (const juce::String& redirectedCommand)
 TEST (OutputSafetyTest, AClosedStandardOutputOrATerminalIsRefused)
 {
     const auto closed = runThroughShell ("exec \"$0\" render --plugin \"$1\" --out - --samples 480 --note 60:100 >&-");
-    EXPECT_EQ (closed.exitCode, 2);
+    EXPECT_EQ (closed.exitCode, 1);
     EXPECT_TRUE (closed.standardError.contains ("cannot write to standard output: it is closed")) << closed.standardError;
 
     const auto terminal = runThroughShell ("script -qec \"'$0' render --plugin '$1' --out - --samples 480 --note 60:100\" /dev/null");
     EXPECT_NE (terminal.exitCode, 0);
     EXPECT_TRUE (terminal.standardError.contains ("will not write audio to a terminal")) << terminal.standardError;
+
+    const auto picture = runThroughShell ("script -qec \"'$0' screenshot --plugin '$1' --out -\" /dev/null");
+    EXPECT_NE (picture.exitCode, 0);
+    EXPECT_TRUE (picture.standardError.contains ("will not write a picture to a terminal")) << picture.standardError;
 }
 
 TEST (OutputSafetyTest, AReplacedOutputKeepsItsPermissions)
@@ -166,7 +172,7 @@ TEST (OutputSafetyTest, AFileTheUserMayNotWriteIsNotReplaced)
     if (geteuid() == 0 && ! errors.contains ("theirs.wav"))
         GTEST_SKIP() << "nobody cannot run the build's zelpad here: " << errors;
 
-    EXPECT_NE (process.getExitCode(), 0u);
+    EXPECT_EQ (process.getExitCode(), 1u) << "a failure of the work, not of the arguments";
     EXPECT_TRUE (errors.contains ("theirs.wav") && errors.contains ("left as it was")) << errors;
     EXPECT_EQ (output.loadFileAsString(), "theirs");
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1) << "no temporary file left";
@@ -182,19 +188,44 @@ TEST (OutputSafetyTest, AnOutputNameAsLongAsTheFileSystemTakesWorks)
     EXPECT_TRUE (output.existsAsFile());
 }
 
-TEST (OutputSafetyTest, ClippingInAnIntegerFormatIsReportedAndTheFileStillWritten)
+struct LoudRender
+{
+    const char* name;
+    const char* fileName;
+    std::vector<const char*> extra;
+    const char* warning; // empty: none
+};
+
+class ClippingTest : public ::testing::TestWithParam<LoudRender>
+{
+};
+
+// Wherever full scale cuts the samples, in the file or in its decoder, the render says so.
+TEST_P (ClippingTest, IsReportedForEveryFormatThatClipsAndTheFileStillWritten)
 {
     const ScratchFolder scratch;
-    const auto output = scratch.file ("loud.wav");
-    const auto loud = runZelpad (renderInto (output, { "--bits", "16", "--param", "drive=1", "--param", "volume=6", "--samples", "24000", "--note", "48:127", "--note", "60:127", "--param", "attack=0.05", "-q" }));
-    EXPECT_EQ (loud.exitCode, 0) << loud.standardError;
-    EXPECT_TRUE (loud.standardError.contains ("samples clipped at full scale (peak ")) << loud.standardError;
-    EXPECT_TRUE (output.existsAsFile());
+    const auto output = scratch.file (GetParam().fileName);
+    auto arguments = renderInto (output, { "--param", "drive=1", "--param", "volume=6", "--samples", "24000", "--note", "48:127", "--note", "60:127", "--param", "attack=0.05", "-q" });
+    for (const auto* argument : GetParam().extra)
+        arguments.add (argument);
 
-    const auto floating = runZelpad (renderInto (scratch.file ("float.wav"), { "--param", "drive=1", "--param", "volume=6", "--samples", "24000", "--note", "48:127", "--note", "60:127", "--param", "attack=0.05", "-q" }));
-    EXPECT_EQ (floating.exitCode, 0);
-    EXPECT_EQ (floating.standardError, "") << "a float WAV never clips";
+    const auto loud = runZelpad (arguments);
+
+    EXPECT_EQ (loud.exitCode, 0) << loud.standardError;
+    EXPECT_TRUE (output.existsAsFile());
+    if (juce::String (GetParam().warning).isEmpty())
+        EXPECT_EQ (loud.standardError, "");
+    else
+        EXPECT_TRUE (loud.standardError.contains (GetParam().warning)) << loud.standardError;
 }
+
+INSTANTIATE_TEST_SUITE_P (Zelpad,
+                          ClippingTest,
+                          ::testing::Values (LoudRender { "Wav16", "loud.wav", { "--bits", "16" }, "samples clipped at full scale (peak " },
+                                             LoudRender { "Flac24", "loud.flac", {}, "samples clipped at full scale (peak " },
+                                             LoudRender { "OggVorbis", "loud.ogg", {}, "samples beyond full scale, which decoders clip (peak " },
+                                             LoudRender { "FloatWav", "loud.wav", {}, "" }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // Into a pipe the WAV goes as it is made: a reader that stops early ends zelpad at once, as
 // SIGPIPE ends any command, with nothing left behind; the length, when known, is in the header.
@@ -223,6 +254,45 @@ TEST (OutputSafetyTest, APipeGetsTheWavAsItIsMadeAndAReaderMayStopEarly)
         else
             EXPECT_GT (sound.numFrames, 2400) << "the note and its tail";
     }
+}
+
+// Readers of a stream whose length zelpad does not know beforehand get every sample without a
+// warning: sox (which warns when a header promises more than arrives) and libsndfile.
+TEST (OutputSafetyTest, AStreamOfUnknownLengthIsReadWholeWithoutAWarning)
+{
+    const ScratchFolder scratch;
+    const juce::String notes = "--note 60:100:0:2400";
+    const auto reference = scratch.file ("reference.wav");
+    ASSERT_EQ (runThroughShell ("\"$0\" render -q --plugin \"$1\" --out '" + reference.getFullPathName() + "' " + notes).exitCode, 0);
+    zel::test::SoundFile expected;
+    ASSERT_TRUE (zel::test::readSoundFile (reference, expected));
+    ASSERT_GT (expected.numFrames, 2400);
+
+    const auto raw = scratch.file ("received.f32");
+    const auto sox = runThroughShell ("\"$0\" render -q --plugin \"$1\" --out - " + notes + " | sox -t wav - -t f32 '" + raw.getFullPathName() + "'");
+    EXPECT_EQ (sox.exitCode, 0);
+    EXPECT_EQ (sox.standardError, "") << "sox said something";
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (raw.loadFileAsData (bytes));
+    ASSERT_EQ (static_cast<juce::int64> (bytes.getSize()), expected.numFrames * 2 * 4);
+    const auto* samples = static_cast<const float*> (bytes.getData());
+    // sox converts through samples of its own, within a step of 24-bit audio.
+    for (int i = 0; i < expected.numFrames; ++i)
+        ASSERT_NEAR (samples[2 * i], expected.audio.getSample (0, i), 1.0e-7f) << "frame " << i;
+
+    const auto command = "'" + zel::test::zelpadExecutable().getFullPathName() + "' render -q --plugin '" + zel::test::builtBundle().getFullPathName() + "' --out - " + notes;
+    auto* pipe = popen (command.toRawUTF8(), "r");
+    ASSERT_NE (pipe, nullptr);
+    SF_INFO info {};
+    auto* stream = sf_open_fd (fileno (pipe), SFM_READ, &info, SF_FALSE);
+    ASSERT_NE (stream, nullptr) << sf_strerror (nullptr);
+    std::vector<float> frames (static_cast<size_t> (2 * (expected.numFrames + 1)));
+    const auto read = sf_readf_float (stream, frames.data(), expected.numFrames + 1);
+    sf_close (stream);
+    EXPECT_EQ (pclose (pipe), 0);
+    ASSERT_EQ (read, expected.numFrames);
+    for (int i = 0; i < expected.numFrames; ++i)
+        ASSERT_EQ (frames[static_cast<size_t> (2 * i + 1)], expected.audio.getSample (1, i)) << "frame " << i;
 }
 
 // zelpad started directly, so that the test holds its process ID for signals.

@@ -207,6 +207,37 @@ TEST (ParameterSettingTest, TakesWhatThePluginReadsAndRefusesWhatItIgnores)
     }
 }
 
+// The plug-in reads a number too close to zero for a double as no number; zelpad reads it as
+// zero, as strtod does, and the plug-in gets what it reads for 0.
+TEST (ParameterSettingTest, ANumberTooCloseToZeroForADoubleIsZero)
+{
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        const char* same;
+    };
+    const Case cases[] {
+        { "bright", "1e-400", "0" },
+        { "bright", "-1e-400", "0" },
+        { "bright", "1e-400 %", "0 %" },
+        { "volume", "1E-999dB", "0 dB" },
+    };
+    const auto instance = loadBuiltPlugin();
+    ASSERT_NE (instance, nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.id) + "=" + c.typed);
+        auto* hosted = zel::host::findParameter (*instance, c.id);
+        ASSERT_NE (hosted, nullptr);
+        zel::host::ResolvedSetting resolved;
+        const auto result = zel::host::resolveParameterSetting (*instance, { c.id, c.typed }, resolved);
+
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (resolved.normalisedValue, hosted->getValueForText (c.same));
+    }
+}
+
 class HostileValueTest : public ::testing::TestWithParam<zel::test::HostileValue>
 {
 };

@@ -13,7 +13,7 @@ using zel::test::ScratchFolder;
 constexpr int sampleRate = 48000;
 constexpr int noteOff = 24000;
 
-juce::AudioBuffer<float> renderUntilSilent (const ScratchFolder& scratch, bool lv2, const juce::StringArray& extra)
+juce::AudioBuffer<float> renderUntilSilent (const ScratchFolder& scratch, bool lv2, const juce::StringArray& extra, juce::String* errors = nullptr)
 {
     const auto output = scratch.file ("out.wav");
     const auto bundle = lv2 ? zel::test::builtLv2Bundle() : zel::test::builtBundle();
@@ -21,6 +21,8 @@ juce::AudioBuffer<float> renderUntilSilent (const ScratchFolder& scratch, bool l
     arguments.addArray (extra);
     const auto result = zel::test::runZelpad (arguments);
     EXPECT_EQ (result.exitCode, 0) << result.standardError;
+    if (errors != nullptr)
+        *errors = result.standardError;
     return zel::test::readWav (output);
 }
 
@@ -94,6 +96,43 @@ TEST_P (HardCapTest, ANoteNeverReleasedStopsAtTheReportedTailPlusTheMargin)
     EXPECT_EQ (instance->getTailLengthSeconds(), GetParam().reportedTailSeconds);
     EXPECT_EQ (audio.getNumSamples(), 1000 + static_cast<int> (std::ceil (GetParam().capSeconds * sampleRate)));
     EXPECT_GT (audio.getMagnitude (audio.getNumSamples() - 4800, 4800), 0.001f);
+}
+
+// Cut there while it still sounds, the render says so and its last 10 ms fade to zero instead of
+// stopping in a click; the same length given by the user ends exactly there, as it was asked.
+TEST_P (HardCapTest, ASoundCutAtTheCapFadesOutOverItsLastTenMillisecondsWithAWarning)
+{
+    const ScratchFolder scratch;
+    const juce::StringArray sound { "--param", "release=12", "--param", "space=1", "--note", "48:127:0:-1" };
+    const auto length = static_cast<int> (std::ceil (GetParam().capSeconds * sampleRate));
+    const int fade = sampleRate / 100;
+
+    juce::String capped;
+    const auto cut = renderUntilSilent (scratch, GetParam().lv2, sound, &capped);
+    auto withLength = sound;
+    withLength.addArray ({ "--samples", juce::String (length) });
+    juce::String given;
+    const auto asked = renderUntilSilent (scratch, GetParam().lv2, withLength, &given);
+
+    ASSERT_EQ (cut.getNumSamples(), length);
+    ASSERT_EQ (asked.getNumSamples(), length);
+    EXPECT_TRUE (capped.startsWith ("zelpad: warning: ")) << capped;
+    EXPECT_TRUE (capped.contains ("cut at " + juce::String (GetParam().capSeconds, 3) + " s while still sounding")) << capped;
+    EXPECT_TRUE (capped.contains ("--seconds sets the length")) << capped;
+    EXPECT_EQ (given, "");
+    EXPECT_GT (asked.getMagnitude (length - fade, fade), 0.01f) << "it still sounds there";
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        for (int i = 0; i < length - fade; ++i)
+            ASSERT_EQ (cut.getSample (channel, i), asked.getSample (channel, i)) << "sample " << i;
+        for (int i = 0; i < fade; ++i)
+        {
+            const auto gain = static_cast<float> (fade - 1 - i) / static_cast<float> (fade - 1);
+            ASSERT_NEAR (cut.getSample (channel, length - fade + i), asked.getSample (channel, length - fade + i) * gain, 1.0e-7f) << "sample " << length - fade + i;
+        }
+        EXPECT_EQ (cut.getSample (channel, length - 1), 0.0f);
+    }
 }
 
 // The VST3 plug-in's 24 s (its longest release, then its reverb's decay to -120 dB) and 2 s; LV2

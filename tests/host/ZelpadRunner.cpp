@@ -9,26 +9,34 @@ namespace zel::test
 namespace
 {
 constexpr int timeoutMs = 300000;
+
+// For the shell, as it is: ChildProcess would drop an empty argument.
+juce::String quoted (const juce::String& argument)
+{
+    return "'" + argument.replace ("'", "'\\''") + "'";
+}
 } // namespace
 
 ZelpadResult runZelpad (const juce::StringArray& arguments, Display display, const juce::File& home, const juce::File& workingFolder)
 {
     // ChildProcess merges or drops stderr; a shell sends it to a file of its own instead.
     const juce::TemporaryFile errorFile (".txt");
-    juce::StringArray command { "/bin/sh", "-c", "err=$1; shift; exec \"$@\" 2>\"$err\"", "sh", errorFile.getFile().getFullPathName(), "env" };
+    juce::String script ("exec env");
     if (display == Display::none)
-        command.addArray ({ "-u", "DISPLAY" });
+        script << " -u DISPLAY";
     // env takes its options before the variables it sets.
     if (workingFolder != juce::File())
-        command.addArray ({ "--chdir", workingFolder.getFullPathName() });
+        script << " --chdir " << quoted (workingFolder.getFullPathName());
     if (home != juce::File())
-        command.add ("HOME=" + home.getFullPathName());
-    command.add (zelpadExecutable().getFullPathName());
-    command.addArray (arguments);
+        script << " " << quoted ("HOME=" + home.getFullPathName());
+    script << " " << quoted (zelpadExecutable().getFullPathName());
+    for (const auto& argument : arguments)
+        script << " " << quoted (argument);
+    script << " 2>" << quoted (errorFile.getFile().getFullPathName());
 
     ZelpadResult result;
     juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
+    if (! process.start (juce::StringArray { "/bin/sh", "-c", script }, juce::ChildProcess::wantStdOut))
         return result;
 
     result.standardOutput = process.readAllProcessOutput();

@@ -17,9 +17,9 @@ enum class Display
     none
 };
 
-// Runs the built zelpad with `arguments` and collects what it printed on each stream;
-// Display::none runs it without the DISPLAY variable, a `home` with HOME naming it, and a
-// `workingFolder` there.
+// Runs the built zelpad with `arguments`, each as it is (an empty one too), and collects what it
+// printed on each stream; Display::none runs it without the DISPLAY variable, a `home` with HOME
+// naming it, and a `workingFolder` there.
 ZelpadResult runZelpad (const juce::StringArray& arguments, Display display = Display::inherited, const juce::File& home = {}, const juce::File& workingFolder = {});
 
 // The arguments that make zelpad render through the built bundle into `output`.

@@ -75,13 +75,14 @@ juce::Result chooseAudioFileFormat (const AudioContainer& container, std::option
     {
         format.sndfileFormat = container.sndfileContainer | SF_FORMAT_VORBIS;
         format.bytesPerSample = 2; // Vorbis stays well below 16-bit PCM
+        format.clipping = Clipping::whenDecoded;
         format.description = "Ogg Vorbis";
     }
     else
     {
         format.sndfileFormat = container.sndfileContainer | (useFloat ? SF_FORMAT_FLOAT : pcmEncoding (sampleBits));
         format.bytesPerSample = sampleBits / 8;
-        format.clipsAtFullScale = ! useFloat;
+        format.clipping = useFloat ? Clipping::never : Clipping::inTheFile;
         format.description = juce::String (sampleBits) + "-bit " + (useFloat ? "float" : "integer") + " " + extension.toUpperCase();
     }
     return juce::Result::ok();

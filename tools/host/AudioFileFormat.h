@@ -17,13 +17,21 @@ struct AudioContainer
     int maximumBits = 0;
 };
 
+// Where a sample beyond full scale (±1) is cut to ±1.
+enum class Clipping
+{
+    never, // float samples keep it
+    inTheFile, // integer PCM
+    whenDecoded, // Vorbis keeps it, and a decoder's integer output cuts it
+};
+
 // A libsndfile format: the container follows the extension, the encoding follows --bits where
 // the container takes integer PCM.
 struct AudioFileFormat
 {
     int sndfileFormat = 0;
     int bytesPerSample = 4; // for the size estimate; compressed formats give their worst case
-    bool clipsAtFullScale = false; // integer PCM: a sample beyond ±1 becomes ±1
+    Clipping clipping = Clipping::never;
     juce::String description;
 };
 

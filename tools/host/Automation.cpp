@@ -15,6 +15,10 @@ juce::Result parseAutomation (const juce::String& text, std::vector<AutomationPo
 
     const auto id = text.upToFirstOccurrenceOf ("=", false, false).trim();
     const auto list = text.fromFirstOccurrenceOf ("=", false, false);
+    if (id.isEmpty())
+        return malformed ("no parameter ID before '='");
+    if (list.trim().isEmpty())
+        return malformed ("no POS:VALUE after '='");
     for (const auto& entry : juce::StringArray::fromTokens (list, ",", "\""))
     {
         if (! entry.containsChar (':'))
@@ -28,6 +32,8 @@ juce::Result parseAutomation (const juce::String& text, std::vector<AutomationPo
         point.position = *position;
 
         const auto value = entry.fromFirstOccurrenceOf (":", false, false).trim().unquoted();
+        if (value.trim().isEmpty())
+            return malformed ("'" + entry + "' has no value after ':'");
         if (const auto parsed = parseParameterSetting (id + "=" + value, point.setting); parsed.failed())
             return parsed;
         points.push_back (point);

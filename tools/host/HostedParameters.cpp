@@ -66,6 +66,9 @@ std::vector<HostedParameter> listAutomatableParameters (juce::AudioPluginInstanc
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& id)
 {
+    // The wrappers' own parameters have no ID of ZEL PAD's, and no empty one names them.
+    if (id.isEmpty())
+        return nullptr;
     for (auto* parameter : instance.getParameters())
         if (parameter->isAutomatable() && findZelPadId (*parameter) == id)
             return parameter;

@@ -1,5 +1,7 @@
 #include "tools/host/Lv2Bundle.h"
 
+#include "tools/host/StandardErrorCapture.h"
+
 #include <lilv/lilv.h>
 
 #include <algorithm>
@@ -37,11 +39,18 @@ juce::Result readLv2Bundle (const juce::File& bundle, Lv2BundleContents& content
     if (bundleUri == nullptr)
         return juce::Result::fail ("cannot make a URI of " + bundle.getFullPathName());
 
-    lilv_world_load_bundle (world.get(), bundleUri.get());
+    {
+        // lilv's words for a bundle it cannot read go into zelpad's one line.
+        const StandardErrorCapture lilvErrors;
+        lilv_world_load_bundle (world.get(), bundleUri.get());
+        if (lilv_plugins_size (lilv_world_get_all_plugins (world.get())) == 0)
+        {
+            const auto why = lilvErrors.firstLine();
+            return juce::Result::fail (bundle.getFullPathName() + " describes no LV2 plug-in" + (why.isEmpty() ? juce::String() : " (" + why + ")"));
+        }
+    }
 
     const auto* plugins = lilv_world_get_all_plugins (world.get());
-    if (lilv_plugins_size (plugins) == 0)
-        return juce::Result::fail (bundle.getFullPathName() + " describes no LV2 plug-in");
     const auto* plugin = lilv_plugins_get (plugins, lilv_plugins_begin (plugins));
     contents.pluginUri = lilv_node_as_uri (lilv_plugin_get_uri (plugin));
 

@@ -27,11 +27,17 @@ struct OutputTarget
 
     // The folder where the output is prepared before it is moved or copied into place.
     juce::File workFolder() const;
+
+    // The path of the temporary file it is prepared in, for mkstemp: ".NAME.zelpad-XXXXXX" in the
+    // work folder.
+    juce::String temporaryPattern() const;
 };
 
-// Fails with one line naming the output when it is a folder, a file the user may not write, its
-// folder is missing or not writable, or its links go round in a circle.
-juce::Result resolveOutputTarget (const juce::String& given, OutputTarget& target);
+// Fails with one line naming the output and why when it cannot be written: a folder, a file the
+// user may not write, a folder missing or not writable, a name or path longer than the system
+// takes (the temporary file's included), links that go round in a circle, or standard output
+// closed or a terminal (`contents` says what would go there: "audio", "a picture").
+juce::Result resolveOutputTarget (const juce::String& given, const juce::String& contents, OutputTarget& target);
 
 // True when both name the same file once links are resolved.
 bool isSameOutput (const OutputTarget& a, const OutputTarget& b);

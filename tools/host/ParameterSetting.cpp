@@ -1,9 +1,11 @@
 #include "tools/host/ParameterSetting.h"
 
+#include "tools/host/DecimalNumber.h"
 #include "tools/host/HostedParameters.h"
 
 #include "plugin/ParameterTable.h"
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -70,6 +72,23 @@ juce::String describeRange (const ShownRange& range)
     return juce::String (range.minimum) + " to " + juce::String (range.maximum) + (word != nullptr ? juce::String (" ") + word->text : juce::String());
 }
 
+// The plug-in reads a number too close to zero for a double ("1e-400") as no number at all; it
+// is zero, and reaches the plug-in so.
+juce::String withUnderflowAsZero (const juce::String& text)
+{
+    const auto typed = text.toStdString();
+    const auto number = readLeadingNumber (typed);
+    if (! number.has_value() || number->tooLarge || std::fpclassify (number->value) != FP_ZERO || Params::splitNumberAndUnit (typed).has_value())
+        return text;
+    return "0" + juce::String::fromUTF8 (typed.substr (number->length).c_str());
+}
+
+bool startsWithANumberTooLarge (const juce::String& text)
+{
+    const auto number = readLeadingNumber (text.toStdString());
+    return number.has_value() && number->tooLarge;
+}
+
 juce::String knownIds (juce::AudioPluginInstance& instance)
 {
     juce::StringArray ids;
@@ -87,6 +106,10 @@ juce::Result parseParameterSetting (const juce::String& text, ParameterSetting& 
 
     setting.id = text.upToFirstOccurrenceOf ("=", false, false).trim();
     setting.valueText = text.fromFirstOccurrenceOf ("=", false, false).trim();
+    if (setting.id.isEmpty())
+        return juce::Result::fail ("malformed parameter setting '" + text + "': no parameter ID before '=' (expected id=value)");
+    if (setting.valueText.isEmpty())
+        return juce::Result::fail ("malformed parameter setting '" + text + "': no value after '=' (expected id=value)");
     return juce::Result::ok();
 }
 
@@ -100,14 +123,18 @@ juce::Result resolveParameterSetting (juce::AudioPluginInstance& instance, const
     if (! range.has_value())
         return juce::Result::fail ("parameter '" + setting.id + "' shows no range in its value texts");
 
-    const auto value = readValue (setting.valueText, *range);
+    const auto valueText = withUnderflowAsZero (setting.valueText);
+    const auto value = readValue (valueText, *range);
+    const auto outOfRange = juce::Result::fail ("value " + setting.valueText + " for parameter '" + setting.id + "' is out of range (" + describeRange (*range) + ")");
+    if (! value.has_value() && startsWithANumberTooLarge (valueText))
+        return outOfRange;
     if (! value.has_value())
         return juce::Result::fail ("value '" + setting.valueText + "' for parameter '" + setting.id + "' is not " + describeUnits (*range));
     if (*value < range->minimum || *value > range->maximum)
-        return juce::Result::fail ("value " + setting.valueText + " for parameter '" + setting.id + "' is out of range (" + describeRange (*range) + ")");
+        return outOfRange;
 
     resolved.parameter = parameter;
-    resolved.normalisedValue = parameter->getValueForText (setting.valueText);
+    resolved.normalisedValue = parameter->getValueForText (valueText);
     return juce::Result::ok();
 }
 

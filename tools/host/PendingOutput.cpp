@@ -3,9 +3,7 @@
 #include "tools/host/InterruptCleanup.h"
 #include "tools/host/WriteAll.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -42,17 +40,6 @@ bool copyInto (int from, int to)
             return false;
     }
 }
-
-// ".NAME.zelpad-XXXXXX", with NAME cut short (at a character's start) so that any name the file
-// system takes as an output's still leaves room for the temporary one's additions.
-std::string temporaryName (const std::string& name)
-{
-    const std::string prefix = ".", suffix = ".zelpad-XXXXXX";
-    auto length = std::min (name.size(), static_cast<size_t> (NAME_MAX) - prefix.size() - suffix.size());
-    while (length > 0 && length < name.size() && (static_cast<unsigned char> (name[length]) & 0xc0) == 0x80)
-        --length;
-    return prefix + name.substr (0, length) + suffix;
-}
 } // namespace
 
 PendingOutput::~PendingOutput()
@@ -63,8 +50,7 @@ PendingOutput::~PendingOutput()
 juce::Result PendingOutput::open (const OutputTarget& targetToWrite)
 {
     target = targetToWrite;
-    const auto stem = target.isStandardOutput ? std::string ("standard-output") : juce::File (target.path).getFileName().toStdString();
-    auto pattern = target.workFolder().getChildFile (juce::String::fromUTF8 (temporaryName (stem).c_str())).getFullPathName().toStdString();
+    auto pattern = target.temporaryPattern().toStdString();
 
     fd = mkstemp (pattern.data());
     if (fd < 0)

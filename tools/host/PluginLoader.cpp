@@ -1,12 +1,9 @@
 #include "tools/host/PluginLoader.h"
 
 #include "tools/host/Lv2Bundle.h"
+#include "tools/host/StandardErrorCapture.h"
 
 #include <lilv/lilv.h>
-
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace zel::host
 {
@@ -88,40 +85,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3Plugin (const juce::File& bun
     return instantiate (format, bundle.getFullPathName(), "could not load a VST3 plug-in from " + bundle.getFullPathName(), sampleRate, blockSize, error);
 }
 
-// lilv writes to stderr while JUCE loads a bundle: an "invalid URI" error for every load (JUCE also
-// looks the bundle's path up as if it were a URI) and its own words for a library it cannot open,
-// which zelpad reports in one line of its own. Standard error goes to /dev/null meanwhile.
-class ScopedQuietStandardError
-{
-public:
-    ScopedQuietStandardError()
-    {
-        std::fflush (stderr);
-        const int nothing = ::open ("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (nothing >= 0)
-        {
-            saved = fcntl (STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-            if (saved >= 0)
-                dup2 (nothing, STDERR_FILENO);
-            close (nothing);
-        }
-    }
-
-    ~ScopedQuietStandardError()
-    {
-        std::fflush (stderr);
-        if (saved < 0)
-            return;
-        dup2 (saved, STDERR_FILENO);
-        close (saved);
-    }
-
-private:
-    int saved = -1;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedQuietStandardError)
-};
-
 std::unique_ptr<juce::AudioPluginInstance> loadLv2Plugin (const juce::File& bundle, double sampleRate, int blockSize, juce::String& error)
 {
     // A bundle that describes no plug-in is told apart from one whose plug-in will not load.
@@ -132,7 +95,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2Plugin (const juce::File& bund
         return nullptr;
     }
 
-    const ScopedQuietStandardError quiet;
+    // lilv writes to stderr while JUCE loads a bundle: an "invalid URI" error for every load (JUCE
+    // also looks the bundle's path up as if it were a URI) and its own words for a library it
+    // cannot open, which zelpad reports in one line of its own.
+    const StandardErrorCapture quiet;
     juce::LV2PluginFormat format;
     return instantiate (format, bundle.getFullPathName(), "could not load an LV2 plug-in from " + bundle.getFullPathName(), sampleRate, blockSize, error);
 }

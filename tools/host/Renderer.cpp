@@ -26,6 +26,18 @@ juce::int64 lastSoundIn (const juce::AudioBuffer<float>& block, juce::int64 bloc
                 return blockStart + i;
     return -1;
 }
+
+// Down to zero at the last sample.
+void fadeOut (juce::AudioBuffer<float>& block)
+{
+    const auto numSamples = block.getNumSamples();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto gain = numSamples > 1 ? static_cast<float> (numSamples - 1 - i) / static_cast<float> (numSamples - 1) : 0.0f;
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            block.setSample (channel, i, block.getSample (channel, i) * gain);
+    }
+}
 } // namespace
 
 double maximumTailSeconds (const juce::AudioProcessor& instance)
@@ -55,10 +67,10 @@ juce::Result setOutputChannels (juce::AudioPluginInstance& instance, int numChan
     return juce::Result::ok();
 }
 
-juce::int64 render (juce::AudioPluginInstance& instance,
-                    const juce::MidiMessageSequence& sequence,
-                    const RenderSettings& settings,
-                    const BlockSink& sink)
+RenderOutcome render (juce::AudioPluginInstance& instance,
+                      const juce::MidiMessageSequence& sequence,
+                      const RenderSettings& settings,
+                      const BlockSink& sink)
 {
     instance.setNonRealtime (true);
     instance.prepareToPlay (settings.sampleRate, settings.blockSize);
@@ -71,6 +83,14 @@ juce::int64 render (juce::AudioPluginInstance& instance,
     const auto numOutputs = instance.getTotalNumOutputChannels();
     juce::AudioBuffer<float> buffer (juce::jmax (numOutputs, instance.getTotalNumInputChannels()), settings.blockSize);
     juce::MidiBuffer midi;
+
+    // Without a fixed length, the samples that would fade if the cap cuts the render wait here
+    // until it ends.
+    const auto fadeLength = untilSilent ? juce::jmin (length, toSamples (capFadeSeconds, settings.sampleRate)) : juce::int64 { 0 };
+    const auto fadeStart = length - fadeLength;
+    juce::AudioBuffer<float> heldBack (numOutputs, static_cast<int> (fadeLength));
+    int numHeld = 0;
+    bool sinkTakesMore = true;
 
     int nextEvent = 0;
     juce::int64 rendered = 0;
@@ -105,13 +125,30 @@ juce::int64 render (juce::AudioPluginInstance& instance,
             delivered = static_cast<int> (juce::jmin<juce::int64> (numSamples, end - rendered));
         }
 
-        const juce::AudioBuffer<float> output (buffer.getArrayOfWritePointers(), numOutputs, delivered);
+        const auto now = static_cast<int> (juce::jlimit<juce::int64> (0, delivered, fadeStart - rendered));
+        if (now > 0)
+            sinkTakesMore = sink (juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), numOutputs, now));
+        for (int channel = 0; channel < numOutputs; ++channel)
+            heldBack.copyFrom (channel, numHeld, buffer, channel, now, delivered - now);
+        numHeld += delivered - now;
+
         rendered += delivered;
-        if (! sink (output) || delivered < numSamples)
+        if (! sinkTakesMore || delivered < numSamples)
             break;
     }
 
+    RenderOutcome outcome;
+    outcome.numSamples = rendered;
+    if (sinkTakesMore && numHeld > 0)
+    {
+        juce::AudioBuffer<float> last (heldBack.getArrayOfWritePointers(), numOutputs, numHeld);
+        outcome.cutAtCap = rendered == length && lastSoundIn (last, 0) >= 0;
+        if (outcome.cutAtCap)
+            fadeOut (last);
+        sink (last);
+    }
+
     instance.releaseResources();
-    return rendered;
+    return outcome;
 }
 } // namespace zel::host

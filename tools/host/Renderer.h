@@ -16,6 +16,9 @@ constexpr float silenceLevel = 1.0e-6f;
 // reports and this margin.
 constexpr double tailMarginSeconds = 2.0;
 
+// A render cut at that cap while it still sounds fades to zero over its last this long.
+constexpr double capFadeSeconds = 0.01;
+
 // The tail of a plug-in that reports none: JUCE's LV2 hosting asks an LV2 plug-in for none, as
 // LV2 has no way to tell it. Long enough for ZEL PAD's longest release and reverb to die away.
 constexpr double unreportedTailSeconds = 30.0;
@@ -46,13 +49,22 @@ juce::Result setOutputChannels (juce::AudioPluginInstance& instance, int numChan
 // Receives each rendered block (output channels only); returning false stops the render.
 using BlockSink = std::function<bool (const juce::AudioBuffer<float>& block)>;
 
+struct RenderOutcome
+{
+    juce::int64 numSamples = 0; // delivered
+    // Cut at maximumRenderLength with the output still above silenceLevel in its last
+    // capFadeSeconds, which faded to zero.
+    bool cutAtCap = false;
+};
+
 // Prepares the instance, processes it block by block with the sequence's events (time-stamped
 // in samples) at their positions inside the blocks, and releases it again. Parameter changes
 // made beforehand reach the plug-in with the first block, as a host's would. Without a fixed
 // length it ends once every event is past and the output has stayed below silenceLevel for
-// silenceSeconds, or at maximumRenderLength. Returns the number of samples delivered.
-juce::int64 render (juce::AudioPluginInstance& instance,
-                    const juce::MidiMessageSequence& sequence,
-                    const RenderSettings& settings,
-                    const BlockSink& sink);
+// silenceSeconds, or at maximumRenderLength, where a sound still going fades out over
+// capFadeSeconds instead of stopping in a click. A fixed length ends exactly there.
+RenderOutcome render (juce::AudioPluginInstance& instance,
+                      const juce::MidiMessageSequence& sequence,
+                      const RenderSettings& settings,
+                      const BlockSink& sink);
 } // namespace zel::host

@@ -14,6 +14,8 @@ namespace
 {
 constexpr std::uint16_t formatPcm = 1;
 constexpr std::uint16_t formatIeeeFloat = 3;
+// The data size that sox writes when it does not know the length, and reads as "to the end".
+constexpr std::uint64_t unknownDataSize = 0x7ffff000;
 
 void put (std::vector<char>& out, const char* text) { out.insert (out.end(), text, text + 4); }
 
@@ -41,13 +43,15 @@ bool WavStream::start (std::optional<juce::int64> numFrames)
     const auto bytesPerFrame = static_cast<std::uint64_t> (layout.numChannels * layout.bitsPerSample / 8);
     constexpr std::uint64_t largest = std::numeric_limits<std::uint32_t>::max();
     constexpr std::uint64_t headerAfterRiffSize = 4 + 8 + 18 + 8;
-    const auto dataSize = numFrames.has_value() ? static_cast<std::uint64_t> (*numFrames) * bytesPerFrame : largest - headerAfterRiffSize;
-    // Past 4 GiB the sizes cannot be told: the largest ones say "read to the end".
-    const auto fits = dataSize <= largest - headerAfterRiffSize;
+    const auto knownSize = numFrames.has_value() ? static_cast<std::uint64_t> (*numFrames) * bytesPerFrame : largest;
+    // A length not known beforehand, or past what 32-bit sizes hold, gets the data size sox
+    // itself writes into a pipe. The largest sizes a WAV can state make sox warn at the end of
+    // every shorter stream ("Premature EOF").
+    const auto dataSize = knownSize <= largest - headerAfterRiffSize ? knownSize : unknownDataSize;
 
     std::vector<char> header;
     put (header, "RIFF");
-    putLittleEndian<std::uint32_t> (header, static_cast<std::uint32_t> (fits ? headerAfterRiffSize + dataSize : largest));
+    putLittleEndian<std::uint32_t> (header, static_cast<std::uint32_t> (headerAfterRiffSize + dataSize));
     put (header, "WAVE");
     put (header, "fmt ");
     putLittleEndian<std::uint32_t> (header, 18);
@@ -59,7 +63,7 @@ bool WavStream::start (std::optional<juce::int64> numFrames)
     putLittleEndian<std::uint16_t> (header, static_cast<std::uint16_t> (layout.bitsPerSample));
     putLittleEndian<std::uint16_t> (header, 0);
     put (header, "data");
-    putLittleEndian<std::uint32_t> (header, static_cast<std::uint32_t> (fits ? dataSize : largest));
+    putLittleEndian<std::uint32_t> (header, static_cast<std::uint32_t> (dataSize));
     return writeAll (fd, header.data(), header.size());
 }
 

@@ -9,8 +9,9 @@ namespace zel::host
 {
 // A WAV file written front to back into a pipe or socket as the render makes it, where
 // libsndfile, which goes back to fill in the header, cannot write. Its header gives the length
-// when it is known beforehand, and the largest sizes a WAV can state otherwise, as streaming
-// tools do. Samples are 32-bit float or integer PCM of 16, 24 or 32 bits.
+// when it is known beforehand, and otherwise the size sox writes for a length it does not know:
+// sox reads such a stream to its end, libsndfile and Python's wave up to that size (2 GiB), all
+// without a warning. Samples are 32-bit float or integer PCM of 16, 24 or 32 bits.
 class WavStream
 {
 public:

@@ -59,8 +59,8 @@ int runPreset (const PresetOptions& options)
 
     host::OutputTarget output;
     const auto target = options.name.isNotEmpty() ? host::userPresetFile (options.name).getFullPathName() : options.out;
-    if (const auto resolved = host::resolveOutputTarget (target, output); resolved.failed())
-        return reportUsageError ("preset", resolved.getErrorMessage());
+    if (const auto resolved = host::resolveOutputTarget (target, "a preset", output); resolved.failed())
+        return reportError (resolved.getErrorMessage(), exitFailure);
 
     juce::String error;
     const auto instance = host::loadPlugin (options.setup.bundle, host::defaultSampleRate, host::defaultBlockSize, error);

@@ -43,6 +43,14 @@ juce::Result readRenderOutput (const juce::String& text, RenderOutput& output)
     return host::chooseAudioContainer (text, output.container);
 }
 
+juce::Result readBits (const juce::String& text, int& bits)
+{
+    if (text != "16" && text != "24" && text != "32")
+        return juce::Result::fail ("needs 16, 24 or 32, not '" + text + "'");
+    bits = text.getIntValue();
+    return juce::Result::ok();
+}
+
 struct RenderOptions
 {
     PluginSetup setup;
@@ -71,15 +79,18 @@ juce::String renderHelp()
          << ".wav is 32-bit float unless --bits asks for integer PCM, and becomes RF64 by itself past 4 GiB;\n"
          << ".flac, .aiff and .caf are 24-bit unless --bits says otherwise; .ogg is Vorbis.\n"
          << "The file is written under a temporary name and appears only when complete; a symbolic link\n"
-         << "keeps pointing at the new file, a device, FIFO or socket is written into. Before rendering,\n"
-         << "the output's size is estimated and refused when its file system has less room. Standard\n"
+         << "keeps pointing at the new file, a device, FIFO or socket is written into. Every output\n"
+         << "(--out and --state-out) is checked before any work, and before rendering the output's size\n"
+         << "is estimated and refused when its file system has less room. Standard\n"
          << "output that is a pipe or socket gets the WAV as it is made (a reader that stops early ends\n"
          << "zelpad, exit 141); a terminal or a closed standard output is refused.\n\n"
          << "Length without --samples or --seconds: until every note has ended and the output has stayed\n"
          << "below -120 dBFS for 1 s after the last event (note, MIDI or automation), and at most the tail\n"
          << "the plug-in reports (zelpad info shows it) plus " << host::tailMarginSeconds << " s after it, so a held note cannot\n"
          << "run on forever. An LV2 plug-in has no way to report its tail: through the LV2 bundle, at most\n"
-         << host::unreportedTailSeconds + host::tailMarginSeconds << " s after it.\n\n"
+         << host::unreportedTailSeconds + host::tailMarginSeconds << " s after it. A sound still going at that cap fades out over its last "
+         << juce::roundToInt (host::capFadeSeconds * 1000.0) << " ms,\n"
+         << "with a warning on stderr; a length given ends exactly where asked.\n\n"
          << "Before processing, --state-in is applied first, then --program, then each --param. An\n"
          << "--automate point takes effect at the start of the block that holds its position: its\n"
          << "resolution is the block size (--block, " << host::defaultBlockSize << " samples by default).\n\n"
@@ -103,31 +114,35 @@ juce::Result planRender (const RenderOptions& options, RenderPlan& plan)
 {
     if (const auto chosen = host::chooseAudioFileFormat (options.out.container, options.bits, plan.format); chosen.failed())
         return chosen;
-    if (const auto resolved = host::resolveOutputTarget (options.out.name, plan.output); resolved.failed())
-        return resolved;
-
-    if (options.stateOut.has_value())
-    {
-        host::OutputTarget stateOutput;
-        if (const auto resolved = host::resolveOutputTarget (*options.stateOut, stateOutput); resolved.failed())
-            return resolved;
-        if (host::isSameOutput (plan.output, stateOutput))
-            return juce::Result::fail ("--out and --state-out name the same file, " + (plan.output.path.isEmpty() ? juce::String ("standard output") : plan.output.path));
-        plan.stateOutput = stateOutput;
-    }
 
     plan.settings.sampleRate = options.rate;
     plan.settings.blockSize = options.block;
     plan.settings.numSamples = options.samples;
     if (options.seconds.has_value())
     {
-        const auto samples = std::llround (*options.seconds * options.rate);
-        if (samples < 1 || samples > maximumSamples)
+        const auto samples = *options.seconds * options.rate;
+        if (samples < 0.5 || samples >= static_cast<double> (maximumSamples) + 0.5)
             return juce::Result::fail ("--seconds: " + juce::String (*options.seconds) + " s is not 1 to " + juce::String (maximumSamples) + " samples at "
                                        + juce::String (options.rate) + " Hz");
-        plan.settings.numSamples = samples;
+        plan.settings.numSamples = std::llround (samples);
     }
 
+    return juce::Result::ok();
+}
+
+// Every output, checked before any work: one that cannot be written fails the work, and
+// nothing is written.
+juce::Result checkOutputs (const RenderOptions& options, RenderPlan& plan)
+{
+    if (const auto resolved = host::resolveOutputTarget (options.out.name, "audio", plan.output); resolved.failed())
+        return resolved;
+    if (options.stateOut.has_value())
+    {
+        host::OutputTarget stateOutput;
+        if (const auto resolved = host::resolveOutputTarget (*options.stateOut, "a preset", stateOutput); resolved.failed())
+            return resolved;
+        plan.stateOutput = stateOutput;
+    }
     return juce::Result::ok();
 }
 
@@ -162,6 +177,17 @@ void warnOfEventsPastTheEnd (const juce::MidiMessageSequence& material, const st
         std::cerr << "zelpad: warning: " << plural (points, "automation point") << " at or after the end of the render (sample " << numSamples << ") will not take effect" << std::endl;
 }
 
+juce::String nameOf (const host::OutputTarget& output)
+{
+    return output.isStandardOutput ? juce::String ("standard output") : output.given;
+}
+
+// "-6.0 dBFS"; digital silence is "-inf dBFS".
+juce::String inDbfs (float gain)
+{
+    return gain > 0.0f ? juce::String (20.0 * std::log10 (static_cast<double> (gain)), 1) + " dBFS" : juce::String ("-inf dBFS");
+}
+
 juce::int64 countBeyondFullScale (const juce::AudioBuffer<float>& block)
 {
     juce::int64 count = 0;
@@ -176,6 +202,10 @@ int runRender (const RenderOptions& options)
     RenderPlan plan;
     if (const auto planned = planRender (options, plan); planned.failed())
         return reportUsageError ("render", planned.getErrorMessage());
+    if (const auto checked = checkOutputs (options, plan); checked.failed())
+        return reportError (checked.getErrorMessage(), exitFailure);
+    if (plan.stateOutput.has_value() && host::isSameOutput (plan.output, *plan.stateOutput))
+        return reportUsageError ("render", "--out and --state-out name the same file, " + (plan.output.path.isEmpty() ? juce::String ("standard output") : plan.output.path));
 
     const auto& bundle = options.setup.bundle;
     host::PluginFormat format {};
@@ -238,24 +268,30 @@ int runRender (const RenderOptions& options)
     juce::int64 done = 0;
     float peak = 0.0f;
     juce::int64 clipped = 0;
-    const auto length = host::render (*instance, material, plan.settings, [&] (const juce::AudioBuffer<float>& block) {
+    const auto outcome = host::render (*instance, material, plan.settings, [&] (const juce::AudioBuffer<float>& block) {
         peak = juce::jmax (peak, block.getMagnitude (0, block.getNumSamples()));
-        if (plan.format.clipsAtFullScale)
+        if (plan.format.clipping != host::Clipping::never)
             clipped += countBeyondFullScale (block);
         done += block.getNumSamples();
         progress.update (done);
         return writer.write (block);
     });
     progress.finish();
+    const auto length = outcome.numSamples;
+    const auto seconds = juce::String (static_cast<double> (length) / plan.settings.sampleRate, 3) + " s";
 
     if (const auto committed = writer.commit(); committed.failed())
         return reportError (committed.getErrorMessage(), exitFailure);
 
     // The file is written all the same: a user may want it, and now knows.
     if (clipped > 0)
-        std::cerr << "zelpad: " << (plan.output.isStandardOutput ? juce::String ("standard output") : plan.output.given) << ": " << plural (clipped, "sample")
-                  << " clipped at full scale (peak " << juce::String (juce::Decibels::gainToDecibels (peak), 1)
-                  << " dBFS); lower the volume or write a float WAV" << std::endl;
+        std::cerr << "zelpad: " << nameOf (plan.output) << ": " << plural (clipped, "sample")
+                  << (plan.format.clipping == host::Clipping::inTheFile ? " clipped at full scale" : " beyond full scale, which decoders clip") << " (peak "
+                  << inDbfs (peak) << "); lower the volume or write a float WAV" << std::endl;
+    if (outcome.cutAtCap)
+        std::cerr << "zelpad: warning: " << nameOf (plan.output) << ": cut at " << seconds << " while still sounding (a render goes on at most "
+                  << juce::String (host::maximumTailSeconds (*instance), 1) << " s after its last event); its last " << juce::roundToInt (host::capFadeSeconds * 1000.0)
+                  << " ms fade out; --seconds sets the length" << std::endl;
 
     if (plan.stateOutput.has_value())
     {
@@ -268,10 +304,8 @@ int runRender (const RenderOptions& options)
 
     if (! options.quiet)
         (plan.output.isStandardOutput ? std::cerr : std::cout)
-            << (plan.output.isStandardOutput ? juce::String ("standard output") : plan.output.given) << ": "
-            << juce::String (static_cast<double> (length) / plan.settings.sampleRate, 3) << " s (" << plural (length, "sample") << ", "
-            << plural (options.channels, "channel") << " at " << options.rate << " Hz, " << plan.format.description << "), peak "
-            << juce::String (juce::Decibels::gainToDecibels (peak, -200.0f), 1) << " dBFS" << std::endl;
+            << nameOf (plan.output) << ": " << seconds << " (" << plural (length, "sample") << ", " << plural (options.channels, "channel") << " at "
+            << options.rate << " Hz, " << plan.format.description << "), peak " << inDbfs (peak) << std::endl;
     return 0;
 }
 } // namespace
@@ -284,9 +318,9 @@ void RenderOptions::addTo (CLI::App& command)
     addOption (command, "--rate", rate, rates, rates.typeName(), "sample rate in Hz, a whole number (default " + std::to_string (host::defaultSampleRate) + ")");
     addOption (command, "--block", block, blocks, blocks.typeName(), "block size in samples (default " + std::to_string (host::defaultBlockSize) + ")");
     addOption (command, "--channels", channels, channelCounts, channelCounts.typeName(), "output channels (default 2; ZEL PAD takes 1 or 2)");
-    command.add_option ("--bits", bits, "integer PCM of 16, 24 or 32 bits instead of the format's default")->check (CLI::IsMember ({ 16, 24, 32 }).name ("16, 24 or 32"));
+    addOptional (command, "--bits", bits, readBits, "16|24|32", "integer PCM of 16, 24 or 32 bits instead of the format's default");
     auto* samplesOption = addOptional (command, "--samples", samples, lengths, lengths.typeName(), "length in samples");
-    auto* secondsOption = command.add_option ("--seconds", seconds, "length in seconds, instead of --samples")->excludes (samplesOption);
+    auto* secondsOption = addOptional (command, "--seconds", seconds, readDecimalNumber, "SECONDS", "length in seconds, instead of --samples")->excludes (samplesOption);
     samplesOption->excludes (secondsOption);
     addRepeatable (command, "--note", notes, appending<host::NoteEvent> (host::parseNoteEvent), "NOTE:VEL:ON:OFF",
                    "NOTE:VEL:ON:OFF: play a note: MIDI note 0-127, velocity 1-127, note-on and note-off at sample positions; "

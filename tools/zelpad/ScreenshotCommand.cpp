@@ -55,7 +55,7 @@ struct ScreenshotOptions
     void addTo (CLI::App& command)
     {
         addOption (command, "--out", out, readPngName, "FILE.png", "output PNG file, or - for standard output")->required();
-        command.add_option ("--scale", scale, "the display's scale, 1 to 3 (default 1)")->check (CLI::Range (minimumScale, maximumScale))->type_name ("FACTOR");
+        addOption (command, "--scale", scale, DecimalNumber { minimumScale, maximumScale }, "FACTOR", "the display's scale, 1 to 3 (default 1)");
         setup.addTo (command);
         addRepeatable (command, "--note", notes, appending<host::NoteEvent> (readHeldNote), "NOTE:VEL", "NOTE:VEL: hold a note, MIDI note 0-127, velocity 1-127. Repeatable");
     }
@@ -64,8 +64,8 @@ struct ScreenshotOptions
 int runScreenshot (const ScreenshotOptions& options)
 {
     host::OutputTarget output;
-    if (const auto resolved = host::resolveOutputTarget (options.out, output); resolved.failed())
-        return reportUsageError ("screenshot", resolved.getErrorMessage());
+    if (const auto resolved = host::resolveOutputTarget (options.out, "a picture", output); resolved.failed())
+        return reportError (resolved.getErrorMessage(), exitFailure);
 
     if (! host::canOpenDisplay())
         return reportError ("screenshot needs an X display: DISPLAY is unset or no X server answers; run it under xvfb-run", exitFailure);

@@ -2,6 +2,7 @@
 
 #include "tools/zelpad/Commands.h"
 
+#include "tools/host/DecimalNumber.h"
 #include "tools/host/PluginLoader.h"
 #include "tools/host/Programs.h"
 #include "tools/host/UserPresetFolder.h"
@@ -34,6 +35,32 @@ juce::Result WholeNumber::operator() (const juce::String& text, juce::int64& val
 std::string WholeNumber::typeName() const
 {
     return "INT " + std::to_string (minimum) + " to " + std::to_string (maximum);
+}
+
+juce::Result readDecimalNumber (const juce::String& text, double& value)
+{
+    const auto read = host::parseDecimalNumber (text);
+    if (! read.has_value())
+        return juce::Result::fail ("needs a number, not '" + text + "'");
+    value = *read;
+    return juce::Result::ok();
+}
+
+juce::Result DecimalNumber::operator() (const juce::String& text, double& value) const
+{
+    const auto read = host::parseDecimalNumber (text);
+    const auto limits = juce::String (minimum) + " to " + juce::String (maximum);
+    if (! read.has_value())
+        return juce::Result::fail ("needs a number from " + limits + ", not '" + text + "'");
+    if (*read < minimum || *read > maximum)
+        return juce::Result::fail ("must be " + limits + ", not " + text);
+    value = *read;
+    return juce::Result::ok();
+}
+
+std::string DecimalNumber::typeName() const
+{
+    return "NUMBER " + juce::String (minimum).toStdString() + " to " + juce::String (maximum).toStdString();
 }
 
 juce::Result readPath (const juce::String& text, juce::File& file)

@@ -64,6 +64,19 @@ struct WholeNumber
     std::string typeName() const;
 };
 
+// Reads a decimal number ("1.5", "2e-3"): NaN, infinities, words and empty text are refused.
+juce::Result readDecimalNumber (const juce::String& text, double& value);
+
+// The same within [minimum, maximum].
+struct DecimalNumber
+{
+    double minimum;
+    double maximum;
+
+    juce::Result operator() (const juce::String& text, double& value) const;
+    std::string typeName() const;
+};
+
 // Reads a path relative to the working directory, as a shell user means it.
 juce::Result readPath (const juce::String& text, juce::File& file);
 
