@@ -184,8 +184,9 @@ TEST (Lv2HostingTest, SeesTheNineParametersWithTheirNamesRangesAndDefaults)
         else
             others.add (parameter.name);
 
-    // The host makes the wrapper's lv2:enabled port a bypass parameter.
-    EXPECT_EQ (others, juce::StringArray ("Bypass"));
+    // JUCE's hosting makes the lv2:enabled port, the host's own bypass switch, a parameter: not one of the plug-in's.
+    ASSERT_NE (instance->getBypassParameter(), nullptr);
+    EXPECT_EQ (others, juce::StringArray());
     ASSERT_EQ (listed.size(), std::size (declaredParameters));
 
     for (const auto& declared : declaredParameters)
@@ -216,11 +217,17 @@ TEST (Lv2InfoCommandTest, DescribesTheLv2BundleAsAnLv2HostSeesIt)
     EXPECT_EQ (info["buses"]["inputs"].size(), 0);
     EXPECT_EQ (info["programs"].size(), 4);
 
+    // The nine in the plug-in's order, as the VST3 lists them, and nothing of the host's own.
     juce::StringArray ids;
     for (const auto& parameter : *info["parameters"].getArray())
         ids.add (parameter["id"].toString());
-    ids.sort (false);
-    EXPECT_EQ (ids, juce::StringArray ({ "", "attack", "bright", "drive", "motion", "odd", "release", "shimmer", "space", "volume" }));
+    EXPECT_EQ (ids, juce::StringArray ({ "bright", "motion", "shimmer", "odd", "attack", "release", "space", "drive", "volume" }));
+
+    const auto text = zel::test::runZelpad ({ "info", "--plugin", zel::test::builtLv2Bundle().getFullPathName() });
+    ASSERT_EQ (text.exitCode, 0) << text.standardError;
+    EXPECT_FALSE (text.standardOutput.contains ("Bypass")) << text.standardOutput;
+    EXPECT_LT (text.standardOutput.indexOf ("Brightness"), text.standardOutput.indexOf ("Attack"));
+    EXPECT_LT (text.standardOutput.indexOf ("Release"), text.standardOutput.indexOf ("Drive"));
 }
 
 juce::StringArray lv2Render (const juce::File& output, const juce::StringArray& extra)
