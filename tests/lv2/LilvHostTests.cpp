@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iomanip>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -351,16 +352,14 @@ private:
     LV2_Atom_Forge forge {};
 };
 
-// Far below the plug-in's 0.0001 grid.
-constexpr float tolerance = 1.0e-5f;
-
+// The values told are the values set, exactly: Dark Choir's 2 s attack reads 2, not 1.9999999.
 void expectValues (const std::map<std::string, float>& sent, const std::map<std::string, float>& expected)
 {
     ASSERT_EQ (sent.size(), expected.size());
     for (const auto& [id, value] : expected)
     {
         ASSERT_EQ (sent.count (id), 1u) << id << " was not sent";
-        EXPECT_NEAR (sent.at (id), value, tolerance) << id;
+        EXPECT_EQ (sent.at (id), value) << id << " reads " << std::setprecision (9) << sent.at (id);
     }
 }
 
