@@ -68,13 +68,10 @@ void masterChainOptimised (benchmark::State& state)
 void masterChainReference (benchmark::State& state)
 {
     zel::reference::ReferenceMasterChain chain;
-    chain.prepare (sampleRate, defaultSpace, defaultDrive, defaultVolumeDecibels);
+    chain.prepare (sampleRate);
     runChain (state, [&] (juce::AudioBuffer<float>& block) {
         const juce::ScopedNoDenormals noDenormals;
-        chain.applySpace (block, blockSize, 2, defaultSpace);
-        chain.applyDrive (block, blockSize, defaultDrive);
-        chain.applyDcBlocker (block, blockSize, 2);
-        chain.applyVolume (block, blockSize, 2, defaultVolumeDecibels);
+        chain.process (block, 2, defaultSpace, defaultDrive, defaultVolumeDecibels);
         benchmark::DoNotOptimize (block.getMagnitude (0, blockSize));
     });
 }

@@ -50,8 +50,15 @@ void MasterChain::prepare (double sampleRate, int samplesPerBlock)
         wetBuffer.setSize (2, wetCapacity);
     outputGain.reset (rampSteps);
 
-    // A fresh start plays at the parameters' values from its first sample: a glide
-    // from unity gain would make the first 20 ms of every bounce loud.
+    played = false;
+    standAtParameterValues();
+}
+
+// A fresh start plays at the parameters' values from its first sample: a glide
+// from unity gain, or from the values at prepare(), would make the first 20 ms
+// of every bounce loud.
+void MasterChain::standAtParameterValues()
+{
     returnGain.setCurrentAndTargetValue (returnGainFor (spaceParam.load()));
     driveGain.setCurrentAndTargetValue (driveGainTarget());
     outputGain.setCurrentAndTargetValue (outputGainTarget());
@@ -73,6 +80,14 @@ float MasterChain::outputGainTarget() const { return juce::Decibels::decibelsToG
 
 void MasterChain::process (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs, const SoundOffs& soundOffs)
 {
+    // Silence through the chain is silence at any gain, so until the first sound
+    // nothing can be heard of a jump; glides start with the sound.
+    if (! played)
+    {
+        standAtParameterValues();
+        played = buffer.getMagnitude (0, numSamples) > 0.0f;
+    }
+
     int start = 0;
     for (int k = 0; k < soundOffs.count; ++k)
     {

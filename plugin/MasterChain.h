@@ -12,9 +12,12 @@
 // What turns the summed voices into the instrument's output, in place: space
 // (a parallel reverb), drive (an anti-aliased, biased tanh), a DC blocker and
 // volume. Reads its three parameters once per block through the processor's
-// live values; the reverb's return, the drive and the volume glide over 20 ms.
-// Runs on the audio thread only and never allocates for blocks up to the size
-// it was prepared for.
+// live values; the reverb's return, the drive and the volume glide over 20 ms
+// once the chain has played. Until its first sound after prepare(), each block
+// takes them at once: values a host sets before playing (an LV2 host sets them
+// only as it runs its first block) stand from the first sample. Runs on the
+// audio thread only and never allocates for blocks up to the size it was
+// prepared for.
 class MasterChain
 {
 public:
@@ -26,9 +29,10 @@ public:
     void prepare (double sampleRate, int samplesPerBlock);
 
     // The stages in order over numSamples samples of the buffer: space, drive,
-    // DC blocker, volume. numOutputs is the output bus's width. All Sound Off
-    // is silent from its own sample: the chain runs up to it, is silenced
-    // there, and runs on from silence.
+    // DC blocker, volume. numOutputs is the output bus's width. Until the first
+    // sound since prepare(), the gains first take their parameters' values at
+    // once. All Sound Off is silent from its own sample: the chain runs up to
+    // it, is silenced there, and runs on from silence.
     void process (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs, const SoundOffs& soundOffs = {});
 
     void applySpace (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputs);
@@ -56,6 +60,7 @@ public:
 
 private:
     void processStretch (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numOutputs);
+    void standAtParameterValues();
     static float returnGainFor (float space);
     float driveGainTarget() const;
     float outputGainTarget() const;
@@ -76,6 +81,7 @@ private:
     const std::atomic<float>& driveParam;
     const std::atomic<float>& volumeParam;
     juce::SmoothedValue<float> outputGain { 1.0f };
+    bool played = false; // whether any sound has reached the chain since prepare()
 
     JUCE_DECLARE_NON_COPYABLE (MasterChain)
 };

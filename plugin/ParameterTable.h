@@ -35,8 +35,9 @@ struct ParameterInfo
     Unit unit;
 };
 
-// Legal values are the minimum plus whole multiples of this.
-inline constexpr float interval = 0.0001f;
+// Legal values are the minimum plus whole multiples of this; every minimum is one.
+inline constexpr int gridStepsPerUnit = 10000;
+inline constexpr float interval = 1.0f / gridStepsPerUnit;
 
 // In host order (indices 0 to 8).
 inline constexpr std::array<ParameterInfo, 9> table { {

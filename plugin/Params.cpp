@@ -10,9 +10,9 @@ namespace Params
 {
 namespace
 {
-// The parameter stores its values in single precision on the 0.0001 grid, so
-// 0.4 arrives as 0.39999998 and value × 100 would truncate to 39. Counting grid
-// steps first gives the whole number the user set; every other value truncates
+// The parameter stores the floats nearest the 0.0001 grid, many just below it:
+// 0.29 is 0.28999999, and value × 100 would truncate to 28. Counting grid steps
+// first gives the whole number the user set; every other value truncates
 // exactly as value × 100 (or × 1000) would.
 long long gridSteps (float value)
 {
@@ -28,6 +28,28 @@ std::optional<float> readAs (const juce::String& text, Unit unit)
 juce::String withWord (const juce::String& number, const UnitWord& word)
 {
     return number + " " + word.text;
+}
+
+// The grid value nearest `value`, as the float nearest its decimal: 2 s is stored, and told to
+// hosts, as 2. The framework's own snapping adds up the steps in single precision and lands a
+// little beside many of them (1.9999999 for 2), and a value set through its normalised form
+// comes back there.
+float snapToGrid (float minimum, float maximum, float value)
+{
+    const auto stepsFromZero = std::round (static_cast<double> (minimum) * gridStepsPerUnit)
+        + std::floor ((static_cast<double> (value) - static_cast<double> (minimum)) * gridStepsPerUnit + 0.5);
+    const auto snapped = static_cast<float> (stepsFromZero / gridStepsPerUnit);
+    return snapped <= minimum ? minimum : (snapped >= maximum ? maximum : snapped);
+}
+
+// The framework's skewed range with the snapping above: no conversion functions, so the skew
+// maps values as in any other range, and the interval still tells sliders the step.
+juce::NormalisableRange<float> rangeFor (const ParameterInfo& info)
+{
+    juce::NormalisableRange<float> range { info.minimum, info.maximum, nullptr, nullptr, snapToGrid };
+    range.interval = interval;
+    range.skew = info.skew;
+    return range;
 }
 } // namespace
 
@@ -73,7 +95,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
         parameters.push_back (std::make_unique<PadParameter> (
             juce::ParameterID { info.id, 1 },
             info.name,
-            juce::NormalisableRange<float> { info.minimum, info.maximum, interval, info.skew, false },
+            rangeFor (info),
             info.defaultValue,
             juce::AudioParameterFloatAttributes {}.withStringFromValueFunction (formatter),
             parser));

@@ -184,8 +184,9 @@ TEST (Lv2HostingTest, SeesTheNineParametersWithTheirNamesRangesAndDefaults)
         else
             others.add (parameter.name);
 
-    // The host makes the wrapper's lv2:enabled port a bypass parameter.
-    EXPECT_EQ (others, juce::StringArray ("Bypass"));
+    // JUCE's hosting makes the lv2:enabled port, the host's own bypass switch, a parameter: not one of the plug-in's.
+    ASSERT_NE (instance->getBypassParameter(), nullptr);
+    EXPECT_EQ (others, juce::StringArray());
     ASSERT_EQ (listed.size(), std::size (declaredParameters));
 
     for (const auto& declared : declaredParameters)
@@ -216,11 +217,17 @@ TEST (Lv2InfoCommandTest, DescribesTheLv2BundleAsAnLv2HostSeesIt)
     EXPECT_EQ (info["buses"]["inputs"].size(), 0);
     EXPECT_EQ (info["programs"].size(), 4);
 
+    // The nine in the plug-in's order, as the VST3 lists them, and nothing of the host's own.
     juce::StringArray ids;
     for (const auto& parameter : *info["parameters"].getArray())
         ids.add (parameter["id"].toString());
-    ids.sort (false);
-    EXPECT_EQ (ids, juce::StringArray ({ "", "attack", "bright", "drive", "motion", "odd", "release", "shimmer", "space", "volume" }));
+    EXPECT_EQ (ids, juce::StringArray ({ "bright", "motion", "shimmer", "odd", "attack", "release", "space", "drive", "volume" }));
+
+    const auto text = zel::test::runZelpad ({ "info", "--plugin", zel::test::builtLv2Bundle().getFullPathName() });
+    ASSERT_EQ (text.exitCode, 0) << text.standardError;
+    EXPECT_FALSE (text.standardOutput.contains ("Bypass")) << text.standardOutput;
+    EXPECT_LT (text.standardOutput.indexOf ("Brightness"), text.standardOutput.indexOf ("Attack"));
+    EXPECT_LT (text.standardOutput.indexOf ("Release"), text.standardOutput.indexOf ("Drive"));
 }
 
 juce::StringArray lv2Render (const juce::File& output, const juce::StringArray& extra)
@@ -259,6 +266,31 @@ TEST (Lv2RenderCommandTest, RefusesAValueTextTheLv2ParameterDoesNotShow)
     EXPECT_EQ (result.exitCode, 2);
     EXPECT_TRUE (result.standardError.contains ("'attack' is not a number")) << result.standardError;
     EXPECT_FALSE (scratch.file ("out.wav").exists());
+}
+
+// An LV2 host sets the values only as it runs the first block, after the plug-in was prepared;
+// they stand from the first sample all the same, as through the VST3: no glide from the defaults.
+TEST (Lv2RenderCommandTest, ValuesSetBeforePlayingSoundAsThroughTheVst3FromTheFirstSample)
+{
+    const zel::test::ScratchFolder scratch;
+    const auto render = [&] (const juce::File& bundle, const juce::String& name) {
+        juce::StringArray arguments { "render", "--quiet", "--plugin", bundle.getFullPathName(), "--out", scratch.file (name).getFullPathName(),
+                                      "--note", "60:127:0:-1", "--seconds", "0.5" };
+        for (const auto* setting : { "volume=-60", "attack=0.05", "drive=0.8", "space=0.9", "bright=0.2", "motion=0.3", "shimmer=0.6", "odd=0.7" })
+            arguments.addArray ({ "--param", setting });
+        const auto result = zel::test::runZelpad (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.standardError;
+        return zel::test::readWav (scratch.file (name));
+    };
+    const auto vst3 = render (zel::test::builtBundle(), "vst3.wav");
+    const auto lv2 = render (zel::test::builtLv2Bundle(), "lv2.wav");
+
+    ASSERT_EQ (lv2.getNumSamples(), 24000);
+    ASSERT_EQ (vst3.getNumSamples(), lv2.getNumSamples());
+    EXPECT_GT (vst3.getMagnitude (0, 960), 0.0f);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < lv2.getNumSamples(); ++i)
+            ASSERT_EQ (lv2.getSample (channel, i), vst3.getSample (channel, i)) << "channel " << channel << " sample " << i;
 }
 
 // Every parameter away from its default, on the plug-in's 0.0001 grid; the texts are the VST3's.

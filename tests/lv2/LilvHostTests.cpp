@@ -4,15 +4,18 @@
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iomanip>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -128,6 +131,7 @@ public:
     const LilvPlugin* plugin = nullptr;
 };
 
+constexpr auto rdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
 constexpr auto rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
 constexpr auto rdfsComment = "http://www.w3.org/2000/01/rdf-schema#comment";
 constexpr auto rdfsSeeAlso = "http://www.w3.org/2000/01/rdf-schema#seeAlso";
@@ -197,6 +201,66 @@ TEST (LilvPlugin, NamesItsMakerWithNoMadeUpAddresses)
     EXPECT_EQ (homepage, nullptr) << lilv_node_as_string (homepage.get());
 }
 
+// The version hosts compare when they discover bundles, from the manifest alone (before
+// dsp.ttl is read): even, which LV2 reads as a release (odd, or minor version 0, is a
+// development version).
+TEST (LilvPlugin, ItsManifestGivesAReleaseVersion)
+{
+    const Lv2World lv2;
+    ASSERT_NE (lv2.plugin, nullptr);
+    const auto plugin = lv2.uri (pluginUri);
+    const auto minor = lv2.get (plugin.get(), LV2_CORE__minorVersion);
+    const auto micro = lv2.get (plugin.get(), LV2_CORE__microVersion);
+
+    ASSERT_FALSE (minor.empty());
+    ASSERT_FALSE (micro.empty());
+    EXPECT_GT (std::stoi (minor), 0);
+    EXPECT_EQ (std::stoi (minor) % 2, 0) << minor;
+    EXPECT_EQ (std::stoi (micro) % 2, 0) << micro;
+}
+
+// What lv2info shows of the product and its maker: the product's one-line description, and
+// ZEL Audio as the company it is.
+TEST (LilvPlugin, DescribesTheProductAndItsMakerAsAnOrganisation)
+{
+    const Lv2World lv2;
+    ASSERT_NE (lv2.plugin, nullptr);
+    lilv_plugin_get_num_ports (lv2.plugin); // reads dsp.ttl
+    const auto plugin = lv2.uri (pluginUri);
+    EXPECT_EQ (lv2.get (plugin.get(), "http://usefulinc.com/ns/doap#description"), "Additive evolving pad");
+
+    const auto maintainerProperty = lv2.uri ("http://usefulinc.com/ns/doap#maintainer");
+    const Node maintainer { lilv_world_get (lv2.world, plugin.get(), maintainerProperty.get(), nullptr) };
+    ASSERT_NE (maintainer, nullptr);
+    EXPECT_EQ (lv2.get (maintainer.get(), rdfType), "http://xmlns.com/foaf/0.1/Organization");
+}
+
+// Hosts show an LV2 parameter's value as a plain number in its own units, and its unit beside it.
+TEST (LilvPlugin, EachParameterCarriesTheUnitOfTheNumberAHostShows)
+{
+    const Lv2World lv2;
+    ASSERT_NE (lv2.plugin, nullptr);
+    lilv_plugin_get_num_ports (lv2.plugin); // reads the files the manifest points to
+    for (const auto& [id, defaultValue] : defaults)
+    {
+        SCOPED_TRACE (id);
+        const auto parameter = lv2.uri (pluginUri + ":" + id);
+        const auto expected = id == "attack" || id == "release" ? LV2_UNITS__s : id == "volume" ? LV2_UNITS__db
+                                                                                                : LV2_UNITS__coef;
+        EXPECT_EQ (lv2.get (parameter.get(), LV2_UNITS__unit), expected);
+    }
+}
+
+// The instrument has no latency, so it offers hosts no latency port to show.
+TEST (LilvPlugin, HasNoLatencyPort)
+{
+    const Lv2World lv2;
+    ASSERT_NE (lv2.plugin, nullptr);
+    EXPECT_FALSE (lilv_plugin_has_latency (lv2.plugin));
+    const Node symbol { lilv_new_string (lv2.world, "latency") };
+    EXPECT_EQ (lilv_plugin_get_port_by_symbol (lv2.plugin, symbol.get()), nullptr);
+}
+
 // The plug-in run as an LV2 host runs it: features, ports and buffers of its own.
 class RunningPlugin
 {
@@ -216,7 +280,6 @@ public:
         connect ("audio_out_2", audio[1].data());
         connect ("in", input.data());
         connect ("out", output.data());
-        connect ("latency", &latency);
         connect ("freeWheeling", &freeWheeling);
         connect ("enabled", &enabled);
         lilv_instance_activate (instance);
@@ -345,22 +408,19 @@ private:
     // Atom buffers, 64-bit aligned as LV2 asks.
     std::vector<uint64_t> input = std::vector<uint64_t> (2048);
     std::vector<uint64_t> output = std::vector<uint64_t> (2048);
-    float latency = 0.0f;
     float freeWheeling = 0.0f;
     float enabled = 1.0f;
     LV2_Atom_Forge forge {};
 };
 
-// Far below the plug-in's 0.0001 grid.
-constexpr float tolerance = 1.0e-5f;
-
+// The values told are the values set, exactly: Dark Choir's 2 s attack reads 2, not 1.9999999.
 void expectValues (const std::map<std::string, float>& sent, const std::map<std::string, float>& expected)
 {
     ASSERT_EQ (sent.size(), expected.size());
     for (const auto& [id, value] : expected)
     {
         ASSERT_EQ (sent.count (id), 1u) << id << " was not sent";
-        EXPECT_NEAR (sent.at (id), value, tolerance) << id;
+        EXPECT_EQ (sent.at (id), value) << id << " reads " << std::setprecision (9) << sent.at (id);
     }
 }
 

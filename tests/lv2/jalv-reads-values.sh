@@ -85,7 +85,12 @@ for case in "${cases[@]}"; do
   for id in "${!want[@]}"; do
     got="$(awk -v id="$id" '$1 == id { print $2 }' <<< "$values")"
     [ -n "$got" ] || fail "jalv read no value of $id${preset:+ with $preset}"
-    awk -v got="$got" -v want="${want[$id]}" 'BEGIN { d = got - want; exit !(d < 1e-5 && d > -1e-5) }' \
+    # The value told is the value set: the float nearest it, as jalv prints a float (8 decimals).
+    awk -v got="$got" -v want="${want[$id]}" 'BEGIN {
+          x = want < 0 ? -want : want; e = 0
+          if (x > 0) { while (x >= 2) { x /= 2; e++ } while (x < 1) { x *= 2; e-- } }
+          scale = 2 ^ (23 - e); nearest = int(want * scale + (want < 0 ? -0.5 : 0.5)) / scale
+          exit !(sprintf("%.8f", got) == sprintf("%.8f", nearest)) }' \
       || fail "$id reads $got${preset:+ with $preset}; expected ${want[$id]}"
   done
   echo "jalv reads ${preset:-the defaults}: $(tr '\n' ' ' <<< "$values")"

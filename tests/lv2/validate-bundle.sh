@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # lv2_validate splits its arguments at spaces: it reads the bundle through a link without any.
 ln -s "$bundle" "$scratch/bundle.lv2"
 cd "$scratch/bundle.lv2"
-for expected in manifest.ttl dsp.ttl ui.ttl presets.ttl; do
+for expected in manifest.ttl dsp.ttl ui.ttl presets.ttl parameters.ttl; do
   [ -f "$expected" ] || fail "the bundle has no $expected"
 done
 

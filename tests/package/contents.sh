@@ -14,6 +14,7 @@ expected_files="$(cat <<'LIST'
 /usr/lib/lv2/ZEL PAD.lv2/dsp.ttl
 /usr/lib/lv2/ZEL PAD.lv2/libZEL PAD.so
 /usr/lib/lv2/ZEL PAD.lv2/manifest.ttl
+/usr/lib/lv2/ZEL PAD.lv2/parameters.ttl
 /usr/lib/lv2/ZEL PAD.lv2/presets.ttl
 /usr/lib/lv2/ZEL PAD.lv2/ui.ttl
 /usr/lib/vst3/ZEL PAD.vst3/Contents/Resources/moduleinfo.json

@@ -2,6 +2,7 @@
 #include "tests/support/BufferChecks.h"
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -213,6 +214,65 @@ TEST_F (MasterChainTest, AFreshInstancePlaysAtItsVolumeFromTheFirstSample)
         for (int i = 0; i < 4800; ++i)
             ASSERT_EQ (quiet.getSample (c, i), unity.getSample (c, i) * gain) << "channel " << c << " sample " << i;
     EXPECT_GT (unity.getMagnitude (0, 4800), 0.01f);
+}
+
+// An LV2 host sets values only as it runs its first block, after prepare; other hosts may run
+// silent blocks first. Until the first sound the values stand at once, so the start is what it
+// is when they are set before prepare.
+TEST_F (MasterChainTest, ValuesSetBeforeTheFirstSoundStandFromItsFirstSample)
+{
+    constexpr int blockSize = 480; // half a glide at 48 kHz
+    constexpr int noteBlock = 3;
+    constexpr int numBlocks = 20;
+    const std::map<juce::String, float> firstValues { { "volume", -60.0f }, { "attack", 0.05f } };
+    const std::map<juce::String, float> secondValues { { "drive", 0.8f }, { "space", 0.9f }, { "bright", 0.2f } };
+
+    // Blocks before the note's are silent; -1 sets the values before prepare.
+    struct Timing
+    {
+        int firstValuesBeforeBlock, secondValuesBeforeBlock;
+    };
+    const auto render = [&] (Timing timing) {
+        PadProcessor p;
+        const auto set = [&] (const std::map<juce::String, float>& values) {
+            for (const auto& [id, value] : values)
+                zel::test::setParameter (p.apvts, id.toRawUTF8(), value);
+        };
+        const auto setDue = [&] (int block) {
+            if (timing.firstValuesBeforeBlock == block)
+                set (firstValues);
+            if (timing.secondValuesBeforeBlock == block)
+                set (secondValues);
+        };
+        setDue (-1);
+        p.setRateAndBufferSizeDetails (48000.0, blockSize);
+        p.prepareToPlay (48000.0, blockSize);
+
+        juce::AudioBuffer<float> whole (2, numBlocks * blockSize);
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            setDue (b);
+            juce::AudioBuffer<float> block (2, blockSize);
+            juce::MidiBuffer midi;
+            if (b == noteBlock)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+            p.processBlock (block, midi);
+            for (int c = 0; c < 2; ++c)
+                whole.copyFrom (c, b * blockSize, block, c, 0, blockSize);
+        }
+        return whole;
+    };
+
+    const auto setBeforePrepare = render ({ -1, -1 });
+    ASSERT_GT (setBeforePrepare.getMagnitude (0, setBeforePrepare.getNumSamples()), 0.0f);
+    for (const auto timing : { Timing { noteBlock, noteBlock }, Timing { 0, 0 }, Timing { 1, noteBlock - 1 }, Timing { -1, noteBlock } })
+    {
+        SCOPED_TRACE ("values set before blocks " + juce::String (timing.firstValuesBeforeBlock) + " and " + juce::String (timing.secondValuesBeforeBlock));
+        const auto setLater = render (timing);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < setLater.getNumSamples(); ++i)
+                ASSERT_EQ (setLater.getSample (c, i), setBeforePrepare.getSample (c, i)) << "channel " << c << " sample " << i;
+    }
 }
 
 TEST_F (MasterChainTest, DriveGainAndClipping)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
 namespace
@@ -217,6 +218,30 @@ TEST (Parameters, EveryDisplayedTextReadsBackToItsValue)
                      1e-5f)
             << id << " " << text;
         EXPECT_EQ (p.getText (p.getValueForText (text), 64), text);
+    }
+}
+
+// A value set in its own units, as a preset or an LV2 host sets it, is stored and told back as
+// itself: every grid value, written as the float nearest its decimal, survives the trip through
+// its normalised form exactly (2 s stays 2, not 1.9999999).
+TEST (Parameters, EveryGridValueSurvivesItsNormalisedFormExactly)
+{
+    PadProcessor processor;
+    for (const auto& row : parameterTable)
+    {
+        SCOPED_TRACE (row.id);
+        auto& p = dynamic_cast<PadParameter&> (parameter (processor, row.id));
+        const auto first = std::llround (static_cast<double> (row.minimum) * 10000.0);
+        const auto last = std::llround (static_cast<double> (row.maximum) * 10000.0);
+        int mismatches = 0;
+        for (auto step = first; step <= last; ++step)
+        {
+            const auto value = static_cast<float> (static_cast<double> (step) / 10000.0);
+            const auto normalised = p.convertTo0to1 (value);
+            p.setValue (normalised);
+            if (! (p.get() == value && p.convertFrom0to1 (normalised) == value) && mismatches++ < 5)
+                ADD_FAILURE() << std::setprecision (9) << value << " is stored as " << p.get() << " and told as " << p.convertFrom0to1 (normalised);
+        }
     }
 }
 

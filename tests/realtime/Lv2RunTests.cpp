@@ -31,14 +31,13 @@ namespace
 constexpr uint32_t blockSize = 512;
 const std::string pluginUri = "urn:zelaudio:zelpad";
 
-// The ports in the order JUCE's LV2 wrapper numbers them for a synth with a stereo output.
+// The ports in the order JUCE's LV2 wrapper numbers them for a synth with a stereo output and no latency.
 enum Port : uint32_t
 {
     audioLeft,
     audioRight,
     controlIn,
     controlOut,
-    latency,
     freeWheeling,
     enabled
 };
@@ -123,12 +122,11 @@ TEST (AudioThread, Lv2RunAnswersAHostsPatchMessagesWithoutAllocatingOrNewLocks)
 
     std::array<std::array<float, blockSize>, 2> audio {};
     std::vector<uint64_t> input (4096), output (4096);
-    float latencyValue = 0.0f, freeWheelingValue = 0.0f, enabledValue = 1.0f;
+    float freeWheelingValue = 0.0f, enabledValue = 1.0f;
     descriptor->connect_port (instance, audioLeft, audio[0].data());
     descriptor->connect_port (instance, audioRight, audio[1].data());
     descriptor->connect_port (instance, controlIn, input.data());
     descriptor->connect_port (instance, controlOut, output.data());
-    descriptor->connect_port (instance, latency, &latencyValue);
     descriptor->connect_port (instance, freeWheeling, &freeWheelingValue);
     descriptor->connect_port (instance, enabled, &enabledValue);
     descriptor->activate (instance);

@@ -37,7 +37,7 @@ void ReferenceEngine::prepare (double sampleRate)
 {
     synth.setCurrentPlaybackSampleRate (sampleRate);
     synth.prepareVoices (sampleRate);
-    chain.prepare (sampleRate, value ("space"), value ("drive"), value ("volume"));
+    chain.prepare (sampleRate);
 }
 
 void ReferenceEngine::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -61,10 +61,7 @@ void ReferenceEngine::runChain (juce::AudioBuffer<float>& buffer, int from, int 
     const int outputs = buffer.getNumChannels();
     const int length = to - from;
     juce::AudioBuffer<float> stretch (buffer.getArrayOfWritePointers(), outputs, from, length);
-    chain.applySpace (stretch, length, outputs, value ("space"));
-    chain.applyDrive (stretch, length, value ("drive"));
-    chain.applyDcBlocker (stretch, length, outputs);
-    chain.applyVolume (stretch, length, outputs, value ("volume"));
+    chain.process (stretch, outputs, value ("space"), value ("drive"), value ("volume"));
 }
 
 void ReferenceEngine::Synthesiser::addReferenceVoice (ReferenceVoice* voice)

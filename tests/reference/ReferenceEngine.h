@@ -13,8 +13,8 @@ namespace zel::reference
 {
 // The whole instrument in its plainest form: eight reference voices in the
 // framework's synthesiser, then the reference space, drive, DC blocker and
-// volume. Parameters are set by identifier in their own units; set all nine
-// before prepare() and the first note.
+// volume. Parameters are set by identifier in their own units, at any time,
+// as a host sets them.
 class ReferenceEngine
 {
 public:

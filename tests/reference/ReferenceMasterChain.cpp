@@ -22,19 +22,36 @@ float driveInputGain (float drive) { return 1.0f + 23.0f * drive; }
 double bias() { return static_cast<double> (shaperBias); }
 } // namespace
 
-void ReferenceMasterChain::prepare (double sampleRate, float space, float drive, float volumeDecibels)
+void ReferenceMasterChain::prepare (double sampleRate)
 {
     // Glides of 20 ms, cut down to whole samples.
     const auto rampSteps = static_cast<int> (std::floor (sampleRate * 0.02));
     for (auto* gain : { &returnGain, &driveGain, &outputGain })
         gain->reset (rampSteps);
-    returnGain.setCurrentAndTargetValue (returnLevel (space));
-    driveGain.setCurrentAndTargetValue (driveInputGain (drive));
-    outputGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (volumeDecibels));
+    heard = false;
 
     reverb.prepare (sampleRate);
     highPassPole = std::exp (-2.0 * juce::MathConstants<double>::pi * dcCutoffHz / sampleRate);
     silence();
+}
+
+void ReferenceMasterChain::process (juce::AudioBuffer<float>& stretch, int numOutputs, float space, float drive, float volumeDecibels)
+{
+    const int length = stretch.getNumSamples();
+    if (! heard)
+    {
+        returnGain.setCurrentAndTargetValue (returnLevel (space));
+        driveGain.setCurrentAndTargetValue (driveInputGain (drive));
+        outputGain.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (volumeDecibels));
+        for (int c = 0; c < stretch.getNumChannels() && ! heard; ++c)
+            for (int i = 0; i < length && ! heard; ++i)
+                heard = stretch.getSample (c, i) != 0.0f;
+    }
+
+    applySpace (stretch, length, numOutputs, space);
+    applyDrive (stretch, length, drive);
+    applyDcBlocker (stretch, length, numOutputs);
+    applyVolume (stretch, length, numOutputs, volumeDecibels);
 }
 
 void ReferenceMasterChain::silence()

@@ -1,6 +1,9 @@
 #include "tools/host/HostedParameters.h"
 
 #include "plugin/ParameterTable.h"
+#include "tools/host/PluginLoader.h"
+
+#include <algorithm>
 
 namespace zel::host
 {
@@ -38,6 +41,22 @@ juce::String findZelPadId (const juce::AudioProcessorParameter& parameter)
 
     return {};
 }
+
+// Where a parameter comes in ZEL PAD's table; the wrapper's own come after all nine. VST3 hosts
+// list the parameters in the plug-in's order, but LV2 parameters have no order and JUCE's LV2
+// hosting sorts them by URI.
+size_t tablePosition (const HostedParameter& parameter)
+{
+    const auto found = std::find_if (Params::table.begin(), Params::table.end(), [&] (const auto& info) { return parameter.id == info.id; });
+    return static_cast<size_t> (std::distance (Params::table.begin(), found));
+}
+
+// The lv2:enabled port is the host's own bypass switch, not one of the plug-in's parameters;
+// JUCE's LV2 hosting makes it the instance's bypass parameter.
+bool isLv2BypassSwitch (juce::AudioPluginInstance& instance, const juce::AudioProcessorParameter& parameter)
+{
+    return formatOf (instance) == PluginFormat::lv2 && &parameter == instance.getBypassParameter();
+}
 } // namespace
 
 std::vector<HostedParameter> listAutomatableParameters (juce::AudioPluginInstance& instance)
@@ -46,7 +65,7 @@ std::vector<HostedParameter> listAutomatableParameters (juce::AudioPluginInstanc
 
     for (auto* parameter : instance.getParameters())
     {
-        if (! parameter->isAutomatable())
+        if (! parameter->isAutomatable() || isLv2BypassSwitch (instance, *parameter))
             continue;
 
         HostedParameter entry;
@@ -61,6 +80,7 @@ std::vector<HostedParameter> listAutomatableParameters (juce::AudioPluginInstanc
         result.push_back (entry);
     }
 
+    std::stable_sort (result.begin(), result.end(), [] (const auto& a, const auto& b) { return tablePosition (a) < tablePosition (b); });
     return result;
 }
 

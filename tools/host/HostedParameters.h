@@ -10,7 +10,7 @@ namespace zel::host
 // the texts are the plug-in's own.
 struct HostedParameter
 {
-    int index = 0; // position in the host's parameter list
+    int index = 0; // position in the hosting framework's parameter list
     juce::uint32 vst3Id = 0; // the VST3 parameter ID
     juce::String id; // ZEL PAD's string ID, empty for the wrapper's own parameters
     juce::String name;
@@ -20,8 +20,9 @@ struct HostedParameter
     juce::String maximumText; // text at normalised 1
 };
 
-// The automatable parameters in host order; JUCE's hosting adds thousands of
-// non-automatable MIDI controller stand-ins, which are left out.
+// The automatable parameters: ZEL PAD's in its own order, then the wrapper's. JUCE's hosting
+// adds thousands of non-automatable MIDI controller stand-ins, which are left out, and makes
+// an LV2 host's bypass switch a parameter, which is left out too.
 std::vector<HostedParameter> listAutomatableParameters (juce::AudioPluginInstance& instance);
 
 // The hosted automatable parameter with ZEL PAD's string ID `id`, or null.

@@ -16,9 +16,9 @@ namespace zel::cli
 namespace
 {
 const char* const infoHelp = R"(Describes the plug-in as a VST3 host sees it: the factory and its classes (read from the
-module binary itself), the buses, the automatable parameters in host order, the programs and
-then your own presets (~/.vst3/presets/ZEL Audio/ZEL PAD/), each one that cannot be loaded
-with the reason, as the plug-in's preset box shows it.
+module binary itself), the buses, the automatable parameters in the plug-in's order, the
+programs and then your own presets (~/.vst3/presets/ZEL Audio/ZEL PAD/), each one that cannot
+be loaded with the reason, as the plug-in's preset box shows it.
 Given an LV2 bundle, describes it as an LV2 host sees it, without the VST3 factory, with the
 programs in the plug-in's order.)";
 
@@ -191,7 +191,7 @@ juce::String toText (const juce::File& bundle, juce::AudioPluginInstance& instan
     if (factory.has_value())
         text << "Tail: " << instance.getTailLengthSeconds() << " s\n";
 
-    text << "\nAutomatable parameters (host order):\n"
+    text << "\nAutomatable parameters (the plug-in's order):\n"
          << "  " << juce::String ("index").paddedRight (' ', 7) << juce::String ("VST3 ID").paddedRight (' ', 12)
          << juce::String ("ID").paddedRight (' ', 9) << juce::String ("name").paddedRight (' ', 12)
          << juce::String ("default").paddedRight (' ', 22) << juce::String ("at 0").paddedRight (' ', 14) << "at 1\n";
