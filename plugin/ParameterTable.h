@@ -117,10 +117,93 @@ inline const UnitWord* ownWord (Unit unit)
     return nullptr;
 }
 
+// A decimal number at the start of a text: spaces, an optional '+' or '-',
+// digits with an optional point and exponent ("-1.5", "2e3", ".5"), read the
+// same in every locale, so that a host running in German still reads "0.5" as
+// a half. NaN, infinities and hexadecimal are no numbers. A value too close to
+// zero for a double ("1e-400") is a zero, as any calculator reads it; one too
+// large ("1e400") is marked, with no value.
+struct LeadingNumber
+{
+    double value = 0.0;
+    bool tooLarge = false;
+    size_t length = 0; // of the number's text, the spaces before it included
+};
+
+inline std::optional<LeadingNumber> readLeadingNumber (std::string_view text)
+{
+    const auto isDigit = [&] (size_t i) { return i < text.size() && std::isdigit (static_cast<unsigned char> (text[i])) != 0; };
+
+    size_t i = 0;
+    while (i < text.size() && std::isspace (static_cast<unsigned char> (text[i])) != 0)
+        ++i;
+    if (i < text.size() && text[i] == '+')
+        ++i;
+    const size_t start = i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative)
+        ++i;
+
+    // The power of ten of the first significant digit, to tell a value too
+    // large from one too small when neither fits a double.
+    long long magnitude = 0;
+    bool significant = false;
+    size_t digits = 0;
+    for (; isDigit (i); ++i, ++digits)
+    {
+        if (significant || text[i] != '0')
+        {
+            significant = true;
+            ++magnitude;
+        }
+    }
+    if (i < text.size() && text[i] == '.')
+    {
+        for (++i; isDigit (i); ++i, ++digits)
+        {
+            if (! significant && text[i] == '0')
+                --magnitude;
+            else
+                significant = true;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+    {
+        size_t exponent = i + 1;
+        const bool exponentNegative = exponent < text.size() && text[exponent] == '-';
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
+            ++exponent;
+        if (isDigit (exponent))
+        {
+            long long power = 0;
+            for (i = exponent; isDigit (i); ++i)
+                power = std::min (power * 10 + (text[i] - '0'), 1'000'000'000LL);
+            magnitude += exponentNegative ? -power : power;
+        }
+    }
+
+    LeadingNumber number;
+    number.length = i;
+    const auto [end, error] = std::from_chars (text.data() + start, text.data() + i, number.value);
+    if (error == std::errc::result_out_of_range)
+    {
+        number.tooLarge = magnitude > 0;
+        number.value = negative ? -0.0 : 0.0;
+    }
+    else if (error != std::errc() || end != text.data() + i)
+    {
+        return std::nullopt;
+    }
+    return number;
+}
+
 // A value text: its leading decimal number, and the rest trimmed ("50 %" gives
 // 50 and "%", "-6dB" gives -6 and "dB"); `unit` views the text it was read
-// from. Empty when the text does not start with a number. Read the same way in
-// every locale, so that a host running in German still reads "0.5" as a half.
+// from. Empty when the text does not start with a number small enough for a
+// double.
 struct NumberAndUnit
 {
     double number = 0.0;
@@ -129,50 +212,18 @@ struct NumberAndUnit
 
 inline std::optional<NumberAndUnit> splitNumberAndUnit (std::string_view text)
 {
-    const auto isDigit = [&] (size_t i) { return i < text.size() && std::isdigit (static_cast<unsigned char> (text[i])) != 0; };
+    const auto number = readLeadingNumber (text);
+    if (! number.has_value() || number->tooLarge)
+        return std::nullopt;
+
     const auto isSpace = [&] (size_t i) { return i < text.size() && std::isspace (static_cast<unsigned char> (text[i])) != 0; };
-
-    size_t i = 0;
-    while (isSpace (i))
-        ++i;
-    if (i < text.size() && text[i] == '+')
-        ++i;
-    const size_t start = i;
-    if (i < text.size() && text[i] == '-')
-        ++i;
-
-    size_t digits = 0;
-    for (; isDigit (i); ++i)
-        ++digits;
-    if (i < text.size() && text[i] == '.')
-        for (++i; isDigit (i); ++i)
-            ++digits;
-    if (digits == 0)
-        return std::nullopt;
-
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
-    {
-        size_t exponent = i + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
-            ++exponent;
-        if (isDigit (exponent))
-            for (i = exponent; isDigit (i); ++i)
-            {
-            }
-    }
-
-    NumberAndUnit result;
-    const auto [end, error] = std::from_chars (text.data() + start, text.data() + i, result.number);
-    if (error != std::errc() || end != text.data() + i)
-        return std::nullopt;
-
+    size_t i = number->length;
     size_t unitEnd = text.size();
     while (unitEnd > i && isSpace (unitEnd - 1))
         --unitEnd;
     while (isSpace (i))
         ++i;
-    result.unit = text.substr (i, unitEnd - i);
-    return result;
+    return NumberAndUnit { number->value, text.substr (i, unitEnd - i) };
 }
 
 // Typed text as a value of a parameter in `unit`: a number followed by one of

@@ -52,20 +52,4 @@ TEST (DecimalNumberTest, ReadsDecimalsAndTakesAValueTooCloseToZeroAsZero)
         }
     }
 }
-
-TEST (DecimalNumberTest, ALeadingNumberTellsWhereItEndsAndWhetherItIsTooLarge)
-{
-    const auto tiny = zel::host::readLeadingNumber (" 1e-400 %");
-    ASSERT_TRUE (tiny.has_value());
-    EXPECT_EQ (tiny->value, 0.0);
-    EXPECT_FALSE (tiny->tooLarge);
-    EXPECT_EQ (tiny->length, 7u);
-
-    const auto huge = zel::host::readLeadingNumber ("1e400 dB");
-    ASSERT_TRUE (huge.has_value());
-    EXPECT_TRUE (huge->tooLarge);
-    EXPECT_EQ (huge->length, 5u);
-
-    EXPECT_FALSE (zel::host::readLeadingNumber ("dB").has_value());
-}
 } // namespace

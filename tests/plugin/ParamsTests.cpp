@@ -325,3 +325,19 @@ TEST (Processor, AcceptsMonoAndStereoOutputOnly)
         EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.accepted) << c.name;
     }
 }
+
+TEST (Parameters, ALeadingNumberTellsWhereItEndsAndWhetherItIsTooLarge)
+{
+    const auto tiny = Params::readLeadingNumber (" 1e-400 %");
+    ASSERT_TRUE (tiny.has_value());
+    EXPECT_EQ (tiny->value, 0.0);
+    EXPECT_FALSE (tiny->tooLarge);
+    EXPECT_EQ (tiny->length, 7u);
+
+    const auto huge = Params::readLeadingNumber ("1e400 dB");
+    ASSERT_TRUE (huge.has_value());
+    EXPECT_TRUE (huge->tooLarge);
+    EXPECT_EQ (huge->length, 5u);
+
+    EXPECT_FALSE (Params::readLeadingNumber ("dB").has_value());
+}

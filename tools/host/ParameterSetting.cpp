@@ -1,6 +1,5 @@
 #include "tools/host/ParameterSetting.h"
 
-#include "tools/host/DecimalNumber.h"
 #include "tools/host/HostedParameters.h"
 
 #include "plugin/ParameterTable.h"
@@ -72,20 +71,9 @@ juce::String describeRange (const ShownRange& range)
     return juce::String (range.minimum) + " to " + juce::String (range.maximum) + (word != nullptr ? juce::String (" ") + word->text : juce::String());
 }
 
-// The plug-in reads a number too close to zero for a double ("1e-400") as no number at all; it
-// is zero, and reaches the plug-in so.
-juce::String withUnderflowAsZero (const juce::String& text)
-{
-    const auto typed = text.toStdString();
-    const auto number = readLeadingNumber (typed);
-    if (! number.has_value() || number->tooLarge || std::fpclassify (number->value) != FP_ZERO || Params::splitNumberAndUnit (typed).has_value())
-        return text;
-    return "0" + juce::String::fromUTF8 (typed.substr (number->length).c_str());
-}
-
 bool startsWithANumberTooLarge (const juce::String& text)
 {
-    const auto number = readLeadingNumber (text.toStdString());
+    const auto number = Params::readLeadingNumber (text.toStdString());
     return number.has_value() && number->tooLarge;
 }
 
@@ -123,7 +111,7 @@ juce::Result resolveParameterSetting (juce::AudioPluginInstance& instance, const
     if (! range.has_value())
         return juce::Result::fail ("parameter '" + setting.id + "' shows no range in its value texts");
 
-    const auto valueText = withUnderflowAsZero (setting.valueText);
+    const auto& valueText = setting.valueText;
     const auto value = readValue (valueText, *range);
     const auto outOfRange = juce::Result::fail ("value " + setting.valueText + " for parameter '" + setting.id + "' is out of range (" + describeRange (*range) + ")");
     if (! value.has_value() && startsWithANumberTooLarge (valueText))
