@@ -207,8 +207,8 @@ TEST (ParameterSettingTest, TakesWhatThePluginReadsAndRefusesWhatItIgnores)
     }
 }
 
-// The plug-in reads a number too close to zero for a double as no number; zelpad reads it as
-// zero, as strtod does, and the plug-in gets what it reads for 0.
+// A number too close to zero for a double is zero, as strtod reads it: zelpad takes it, and the
+// plug-in gets what it reads for 0.
 TEST (ParameterSettingTest, ANumberTooCloseToZeroForADoubleIsZero)
 {
     struct Case
